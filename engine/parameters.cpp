@@ -1,0 +1,28 @@
+#include "parameters.h"
+
+namespace corvalith2 {
+
+ParameterSet::ParameterSet() {
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        values_[i].store(kDefaults[i], std::memory_order_relaxed);
+}
+
+float ParameterSet::get(int32_t index) const {
+    if (index < 0 || index >= kNumParameters) return 0.0f;
+    return values_[index].load(std::memory_order_relaxed);
+}
+
+void ParameterSet::set(int32_t index, float value) {
+    if (index < 0 || index >= kNumParameters) return;
+    values_[index].store(value, std::memory_order_relaxed);
+}
+
+ParameterValues ParameterSet::snapshot() const {
+    auto read = [this](ParameterIndex index) {
+        return static_cast<double>(values_[index].load(std::memory_order_relaxed));
+    };
+    return {read(kSidepas), read(kGlue),  read(kScope), read(kSkronk),
+            read(kGirth),   read(kDrive), read(kDither)};
+}
+
+} // namespace corvalith2

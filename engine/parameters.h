@@ -1,0 +1,60 @@
+#pragma once
+
+#include "int_conversion.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace corvalith2 {
+
+enum ParameterIndex : int32_t {
+    kSidepas = 0,
+    kGlue,
+    kScope,
+    kSkronk,
+    kGirth,
+    kDrive,
+    kDither,
+    kNumParameters,
+};
+
+// The values one processing call works with, widened to double once at its start.
+struct ParameterValues {
+    double sidepass;
+    double glue;
+    double scope;
+    double skronk;
+    double girth;
+    double drive;
+    double dither;
+};
+
+// The seven host-visible values. Host threads set and read them while the audio thread
+// processes: each is one lock-free 32-bit atomic, so a change lands whole and is picked up by
+// the next processing call.
+class ParameterSet {
+  public:
+    static constexpr std::array<float, kNumParameters> kDefaults = {0.0f, 0.0f, 0.5f, 0.5f,
+                                                                    0.5f, 0.5f, 1.0f};
+
+    ParameterSet();
+
+    // Out-of-range indices read 0.0 and write nothing.
+    float get(int32_t index) const;
+    void set(int32_t index, float value);
+
+    ParameterValues snapshot() const;
+
+  private:
+    std::array<std::atomic<float>, kNumParameters> values_;
+};
+
+// Output modes 0 to 5 each start at dither = m / 5.999; other values select none.
+inline int32_t ditherModeFor(double dither) {
+    return truncateToInt32(dither * 5.999);
+}
+
+static_assert(std::atomic<float>::is_always_lock_free, "parameter values must be lock-free");
+
+} // namespace corvalith2

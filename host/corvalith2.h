@@ -1,0 +1,53 @@
+#pragma once
+
+#include "audioeffect.h"
+#include "engine.h"
+#include "state_chunk.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+// The plug-in as the host sees it: identity, parameter texts, the state chunk and the program
+// name around the signal engine, which does the processing.
+class Corvalith2 : public AudioEffectX {
+  public:
+    static constexpr int32_t kUniqueId = fourCharCode('k', 'v', 'r', 'n');
+    static constexpr int32_t kNumPrograms = 0;
+
+    explicit Corvalith2(audioMasterCallback audioMaster,
+                        corvalith2::SeedDraw seedDraw = corvalith2::standardSeedDraw);
+
+    void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
+    void processDoubleReplacing(double** inputs, double** outputs, int32_t sampleFrames) override;
+
+    void setParameter(int32_t index, float value) override { engine.setParameter(index, value); }
+    float getParameter(int32_t index) override { return engine.getParameter(index); }
+
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    void getParameterLabel(int32_t index, char* label) override;
+    void getParameterDisplay(int32_t index, char* text) override;
+    void getParameterName(int32_t index, char* text) override;
+
+    int32_t getChunk(void** data, bool isPreset) override;
+    int32_t setChunk(void* data, int32_t byteSize, bool isPreset) override;
+
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int32_t getVendorVersion() override { return 1000; }
+    int32_t canDo(char* text) override;
+    VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }
+
+    const corvalith2::Engine& signalEngine() const { return engine; }
+
+  private:
+    char programName[kVstMaxProgNameLen + 1] = {};
+    std::array<std::string_view, 3> canDoSet;
+    corvalith2::Engine engine;
+    // Handed to the host by getChunk; valid until the next getChunk or destruction.
+    corvalith2::StateChunk chunk = {};
+};
+
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster);

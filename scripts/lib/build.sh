@@ -1,0 +1,5 @@
+# Shared by the scripts: configure and build the release tree in build/.
+build_release() {
+    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCORVALITH2_WERROR=ON >/dev/null
+    cmake --build "$root/build" -j"$(nproc)"
+}

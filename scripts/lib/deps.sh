@@ -1,0 +1,32 @@
+# Shared by the scripts: install the Debian packages a step needs, or say exactly how.
+# Source it, then call: ensure_packages pkg...
+
+missing_packages() {
+    local pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || printf '%s\n' "$pkg"
+    done
+}
+
+apt_updated=0
+ensure_packages() {
+    local missing
+    missing=$(missing_packages "$@" | tr '\n' ' ')
+    [ -z "${missing// /}" ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing Debian packages: $missing" >&2
+        echo "Install them with:  sudo apt-get install -y $missing" >&2
+        exit 1
+    fi
+    echo "Installing: $missing" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    if [ "$apt_updated" -eq 0 ]; then
+        apt-get update -qq >&2 || true
+        apt_updated=1
+    fi
+    # shellcheck disable=SC2086
+    apt-get install -y -qq --no-install-recommends $missing >&2
+}
+
+# What every build needs.
+BUILD_PACKAGES="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev"

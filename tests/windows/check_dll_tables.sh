@@ -1,0 +1,34 @@
+#!/bin/sh
+# Checks what a Windows host sees of the DLL before calling it: it may import only from
+# KERNEL32.dll and msvcrt.dll (present on every Windows), and it exports exactly VSTPluginMain
+# and main, both at the same address.
+#   check_dll_tables.sh OBJDUMP DLL
+set -eu
+objdump=$1
+dll=$2
+
+tables=$("$objdump" -p "$dll")
+
+imports=$(printf '%s\n' "$tables" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
+exports=$(printf '%s\n' "$tables" |
+    sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' |
+    sort | tr '\n' ' ')
+export_addresses=$(printf '%s\n' "$tables" |
+    sed -n '/^Export Address Table --/,/^$/s/.*\] \([0-9a-f]*\) Export RVA.*/\1/p' | sort -u)
+
+status=0
+if [ "$imports" != "KERNEL32.dll msvcrt.dll " ]; then
+    echo "imports: expected KERNEL32.dll msvcrt.dll, found: $imports" >&2
+    status=1
+fi
+if [ "$exports" != "VSTPluginMain main " ]; then
+    echo "exports: expected VSTPluginMain main, found $(echo $exports | wc -w):" \
+        "$(echo "$exports" | cut -c1-300)" >&2
+    status=1
+fi
+if [ "$(printf '%s\n' "$export_addresses" | wc -l)" -ne 1 ]; then
+    echo "exports: VSTPluginMain and main lead to different code" >&2
+    status=1
+fi
+[ "$status" -eq 0 ] && echo "imports: $imports; exports: $exports"
+exit "$status"
