@@ -6,7 +6,3 @@ target_compile_options(corvalith2_flags INTERFACE -msse2 -mfpmath=sse)
 # Link the C++ runtime, libgcc and winpthread into every binary: a clean Windows has none of
 # their DLLs, so the plug-in must import nothing but KERNEL32.dll and msvcrt.dll.
 add_link_options(-static)
-
-# Test discovery starts the test programs, which on this build runs them under Wine; do it when
-# ctest runs rather than while building, so that a build alone needs no Wine.
-set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

@@ -1,9 +1,9 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Checks what a Windows host sees of the DLL before calling it: it may import only from
 # KERNEL32.dll and msvcrt.dll (present on every Windows), and it exports exactly VSTPluginMain
 # and main, both at the same address.
 #   check_dll_tables.sh OBJDUMP DLL
-set -eu
+set -euo pipefail
 objdump=$1
 dll=$2
 
