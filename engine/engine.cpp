@@ -4,6 +4,7 @@
 #include "block_values.h"
 #include "float_dither.h"
 #include "fp_environment.h"
+#include "input_guard.h"
 #include "state_recovery.h"
 
 #include <cmath>
@@ -22,9 +23,6 @@ Engine::Engine(SeedDraw seedDraw) {
 
 namespace {
 
-constexpr double kGuardThreshold = 1.18e-23;
-constexpr double kGuardNoiseScale = 1.18e-17;
-
 enum OutputMode : int32_t {
     kModeMulv = 0,
     kModeQuorvane,
@@ -34,12 +32,6 @@ enum OutputMode : int32_t {
     kModeBypass,
     kModeUnchanged, // any other ditherMode
 };
-
-// Host silence becomes tiny noise, so that the filters never sit on exact zeros.
-inline double guardInput(double sample, uint32_t noise) {
-    if (std::fabs(sample) < kGuardThreshold) return static_cast<double>(noise) * kGuardNoiseScale;
-    return sample;
-}
 
 template <class Sample, OutputMode mode>
 void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,

@@ -7,6 +7,13 @@ ParameterSet::ParameterSet() {
         values_[i].store(kDefaults[i], std::memory_order_relaxed);
 }
 
+ParameterSet& ParameterSet::operator=(const ParameterSet& other) {
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        values_[i].store(other.values_[i].load(std::memory_order_relaxed),
+                         std::memory_order_relaxed);
+    return *this;
+}
+
 float ParameterSet::get(int32_t index) const {
     if (index < 0 || index >= kNumParameters) return 0.0f;
     return values_[index].load(std::memory_order_relaxed);

@@ -39,6 +39,9 @@ class ParameterSet {
                                                                     0.5f, 0.5f, 1.0f};
 
     ParameterSet();
+    // Copies take each value whole; an engine can be copied to compare two futures.
+    ParameterSet(const ParameterSet& other) { *this = other; }
+    ParameterSet& operator=(const ParameterSet& other);
 
     // Out-of-range indices read 0.0 and write nothing.
     float get(int32_t index) const;
