@@ -1,0 +1,416 @@
+#!/usr/bin/env python3
+"""The built module in a real host: Ardour 7, headless, with no display, sound card or JACK.
+
+Four steps, each against what Ardour itself did:
+  scan     Ardour's out-of-process scanner reads the module's identity;
+  session  a stereo track with the plug-in in a new session on the dummy backend, its seven
+           parameters listed, two of them set through the host, the session saved;
+  render   Ardour's exporter plays a generated stereo file through it, and the result must equal
+           corvalith2-render's output for the same file and settings bit for bit;
+  restore  Ardour's own saved copies of the control values are overwritten in the session file,
+           so only the plug-in's chunk can bring the values back on reload; a second export must
+           equal the first.
+"""
+
+import argparse
+import math
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ARDOUR_LIB = "/usr/lib/ardour7"
+SCANNER = os.path.join(ARDOUR_LIB, "ardour-vst-scanner")
+LUA_TOOL = "ardour7-lua"
+EXPORT_TOOL = "ardour7-export"
+
+UNIQUE_ID = 1802924654
+PARAMETER_NAMES = ["Sidepas", "Glue", "Scope", "Skronk", "Girth", "Drive", "Dither"]
+DEFAULTS = [0.0, 0.0, 0.5, 0.5, 0.5, 0.5, 1.0]
+# Drive, and Dither 0.75: mode trunc(0.75 * 5.999) = 4, the leading-digit quantizer, which draws
+# no noise, so the output of the exported range does not hang on how far the noise states have
+# advanced. Both values are exact in binary, so host and tool hand the plug-in the same float.
+HOST_SETTINGS = {5: 0.625, 6: 0.75}
+# Written over Ardour's saved control values before reloading: differs from every expected value.
+OVERWRITTEN_CONTROL_VALUE = "0.875"
+
+SAMPLE_RATE = 48000
+FRAMES = 2 * SAMPLE_RATE
+# Before the first exported frame, Ardour's exporter runs the plug-in on this much silence with
+# the transport stopped (seen with 7.3 at 48 kHz and 1024-frame blocks, the same in every run,
+# wherever the session range starts). On silence the plug-in's input guard feeds in its noise
+# state, so the render tool gets the same silence first; the two instances then agree only
+# because both draw their seeds as the first calls of the C library's unseeded generator.
+EXPORT_PREROLL_FRAMES = 102144
+# The plug-in replaces any input sample below 1.18e-23 in magnitude with noise-derived values.
+QUIETEST_SAMPLE = 1.0e-3
+
+STEP_TIMEOUT_SECONDS = 120
+WAVE_FORMAT_IEEE_FLOAT = 3
+WAVE_FORMAT_EXTENSIBLE = 0xFFFE
+
+
+class StepFailed(Exception):
+    pass
+
+
+class StepSkipped(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise StepFailed(message)
+
+
+def as_float32(value):
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+# ---- Audio files -------------------------------------------------------------------------------
+
+
+def test_signal():
+    """Two different stereo mixes of tones loud enough to reach the clipper, kept off zero."""
+    samples = []
+    for frame in range(FRAMES):
+        t = frame / SAMPLE_RATE
+        left = 0.55 * math.sin(2 * math.pi * 97 * t) + 0.3 * math.sin(2 * math.pi * 1831 * t) + \
+            0.15 * math.sin(2 * math.pi * 7919 * t)
+        right = 0.6 * math.sin(2 * math.pi * 151 * t + 1.0) + 0.35 * math.sin(2 * math.pi * 3301 * t)
+        for value in (left * (0.4 + 0.6 * t / 2), right):
+            if abs(value) < QUIETEST_SAMPLE:
+                value = math.copysign(QUIETEST_SAMPLE, value)
+            samples.append(value)
+    return samples
+
+
+def write_float_wav(path, samples, channels=2, rate=SAMPLE_RATE):
+    data = struct.pack("<%df" % len(samples), *samples)
+    fmt = struct.pack("<HHIIHH", WAVE_FORMAT_IEEE_FLOAT, channels, rate, rate * channels * 4,
+                      channels * 4, 32)
+    with open(path, "wb") as out:
+        out.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE")
+        out.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt)
+        out.write(b"data" + struct.pack("<I", len(data)) + data)
+
+
+def read_float_wav(path):
+    """Returns the raw 32-bit float sample bytes of a stereo WAV file."""
+    with open(path, "rb") as f:
+        blob = f.read()
+    check(blob[:4] == b"RIFF" and blob[8:12] == b"WAVE", "%s is not a WAV file" % path)
+    fmt = None
+    pos = 12
+    while pos + 8 <= len(blob):
+        chunk_id = blob[pos:pos + 4]
+        size = struct.unpack("<I", blob[pos + 4:pos + 8])[0]
+        body = blob[pos + 8:pos + 8 + size]
+        if chunk_id == b"fmt ":
+            fmt = struct.unpack("<HHIIHH", body[:16])
+            if fmt[0] == WAVE_FORMAT_EXTENSIBLE:
+                fmt = (struct.unpack("<H", body[24:26])[0],) + fmt[1:]
+        elif chunk_id == b"data":
+            check(fmt is not None, "%s has its data before its format" % path)
+            tag, channels, rate, _, _, bits = fmt
+            check((tag, channels, bits) == (WAVE_FORMAT_IEEE_FLOAT, 2, 32),
+                  "%s is not 32-bit float stereo (format %d, %d channels, %d bits)" %
+                  (path, tag, channels, bits))
+            check(rate == SAMPLE_RATE, "%s has sample rate %d" % (path, rate))
+            return body
+        pos += 8 + size + (size & 1)
+    raise StepFailed("%s has no data chunk" % path)
+
+
+def compare_renders(actual_path, expected_path, what):
+    actual, expected = read_float_wav(actual_path), read_float_wav(expected_path)
+    check(len(actual) == len(expected), "%s: %d frames, expected %d" %
+          (what, len(actual) // 8, len(expected) // 8))
+    if actual == expected:
+        return
+    a = struct.unpack("<%df" % (len(actual) // 4), actual)
+    e = struct.unpack("<%df" % (len(expected) // 4), expected)
+    differing = [i for i in range(len(a)) if struct.pack("<f", a[i]) != struct.pack("<f", e[i])]
+    first = differing[0]
+    raise StepFailed("%s: %d of %d samples differ; first at frame %d channel %d: %r, expected %r" %
+                     (what, len(differing), len(a), first // 2, first % 2, a[first], e[first]))
+
+
+# ---- Running Ardour's tools --------------------------------------------------------------------
+
+
+class ToolTimedOut(StepFailed):
+    pass
+
+
+def run_tool(command, env, what):
+    """Runs one tool in its own process group, so a hung Ardour can be ended with all it started."""
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               stdin=subprocess.DEVNULL, text=True, errors="replace",
+                               start_new_session=True)
+    try:
+        output, _ = process.communicate(timeout=STEP_TIMEOUT_SECONDS)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.communicate()
+        raise ToolTimedOut("%s did not finish within %d s" % (what, STEP_TIMEOUT_SECONDS))
+    if process.returncode != 0 or re.search(r"^(Error|exception):", output, re.M):
+        tail = "\n".join(output.splitlines()[-15:])
+        raise StepFailed("%s failed (exit %d):\n%s" % (what, process.returncode, tail))
+    return output
+
+
+def export_session(session_dir, name, out_path, env):
+    """Ardour's exporter has been seen to hang about once in thirty runs: one retry."""
+    for attempt in (1, 2):
+        if os.path.exists(out_path):
+            os.remove(out_path)
+        try:
+            run_tool([EXPORT_TOOL, "-b", "float", "-o", out_path, session_dir, name], env,
+                     "Ardour's exporter")
+            break
+        except ToolTimedOut as timed_out:
+            if attempt == 2:
+                raise
+            print("  (%s; trying once more)" % timed_out)
+    check(os.path.isfile(out_path), "Ardour's exporter wrote no %s" % out_path)
+
+
+def parse_parameters(output, stage):
+    found = re.findall(r"^param %s (\d+) (\S+) (\S+)$" % stage, output, re.M)
+    return [(int(i), label, float(value)) for i, label, value in found]
+
+
+def check_parameters(listed, expected_values, when):
+    check([label for _, label, _ in listed] == PARAMETER_NAMES,
+          "%s, Ardour lists the parameters %s, expected %s" %
+          (when, [label for _, label, _ in listed], PARAMETER_NAMES))
+    values = [value for _, _, value in listed]
+    wanted = [as_float32(v) for v in expected_values]
+    check(values == wanted, "%s, the plug-in reports %s, expected %s" % (when, values, wanted))
+
+
+# ---- The session file --------------------------------------------------------------------------
+
+
+def add_audio_to_session(session_file, media_dir, wav_name, frames):
+    """Ardour's Lua tool cannot import audio without its GUI, so the source, the region on the
+    track's playlist and the session range (without which an export never ends) go into the XML."""
+    tree = ET.parse(session_file)
+    root = tree.getroot()
+    superclocks_per_sample = int(root.find("TempoMap").get("superclocks-per-second")) // SAMPLE_RATE
+    next_id = int(root.get("id-counter")) + 1
+
+    def new_id():
+        nonlocal next_id
+        next_id += 1
+        return str(next_id - 1)
+
+    duration = "a%d" % (frames * superclocks_per_sample)
+    sources = []
+    for channel in (0, 1):
+        sources.append(new_id())
+        ET.SubElement(root.find("Sources"), "Source", {
+            "name": wav_name, "type": "audio", "flags": "", "id": sources[-1], "channel": str(channel),
+            "origin": "", "gain": "1"})
+
+    def add_region(parent, whole_file):
+        ET.SubElement(parent, "Region", {
+            "name": os.path.splitext(wav_name)[0], "type": "audio", "id": new_id(), "channels": "2",
+            "whole-file": whole_file, "start": "a0", "position": "a0",
+            "length": duration + "@a0",  # a length is a distance from a position
+            "muted": "0", "opaque": "1", "locked": "0", "hidden": "0", "scale-amplitude": "1",
+            # no fades and no gain envelope: the region must play its samples unchanged
+            "envelope-active": "0", "fade-in-active": "0", "fade-out-active": "0",
+            "default-fade-in": "0", "default-fade-out": "0",
+            "source-0": sources[0], "source-1": sources[1],
+            "master-source-0": sources[0], "master-source-1": sources[1]})
+
+    add_region(root.find("Regions"), "1")
+    playlists = root.find("Playlists").findall("Playlist")
+    check(len(playlists) == 1, "the session has %d playlists, expected one" % len(playlists))
+    add_region(playlists[0], "0")
+    ET.SubElement(root.find("Locations"), "Location", {
+        "id": new_id(), "name": "session", "start": "a0", "end": duration,
+        "flags": "IsSessionRange", "locked": "0", "timestamp": "0"})
+    root.set("id-counter", str(next_id))
+    os.makedirs(media_dir, exist_ok=True)
+    tree.write(session_file, encoding="UTF-8", xml_declaration=True)
+
+
+def overwrite_saved_control_values(session_file):
+    tree = ET.parse(session_file)
+    processors = [p for p in tree.getroot().iter("Processor") if p.get("unique-id") == str(UNIQUE_ID)]
+    check(len(processors) == 1, "the saved session holds %d instances of the plug-in" % len(processors))
+    check(processors[0].find("lxvst/chunk") is not None, "Ardour saved no chunk for the plug-in")
+    controls = [c for c in processors[0].findall("Controllable") if c.get("parameter") is not None]
+    check(sorted(int(c.get("parameter")) for c in controls) == list(range(len(PARAMETER_NAMES))),
+          "Ardour saved controls for parameters %s" % [c.get("parameter") for c in controls])
+    for control in controls:
+        control.set("value", OVERWRITTEN_CONTROL_VALUE)
+    tree.write(session_file, encoding="UTF-8", xml_declaration=True)
+
+
+# ---- The four steps ----------------------------------------------------------------------------
+
+
+class HostTest:
+    def __init__(self, module, render_tool, work):
+        self.render_tool = render_tool
+        self.work = work
+        self.vst_dir = os.path.join(work, "vst")
+        self.module = os.path.join(self.vst_dir, "Corvalith2.so")
+        self.session_name = "corvalith2-host-test"
+        self.session_dir = os.path.join(work, self.session_name)
+        self.session_file = os.path.join(self.session_dir, self.session_name + ".ardour")
+        self.input_wav = os.path.join(work, "input.wav")
+        self.first_export = os.path.join(work, "ardour-first.wav")
+        os.makedirs(self.vst_dir)
+        shutil.copyfile(module, self.module)
+        # Ardour trusts a cache file newer than the module, compared in whole seconds: a module
+        # built within the scan's second would silently not be listed.
+        past = time.time() - 10
+        os.utime(self.module, (past, past))
+
+        home = os.path.join(work, "home")
+        self.env = dict(os.environ)
+        self.env.update({
+            "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
+            "XDG_CACHE_HOME": os.path.join(home, "cache"),
+            "XDG_DATA_HOME": os.path.join(home, "data"),
+            "LXVST_PATH": self.vst_dir,  # replaces Ardour's whole Linux VST search path
+        })
+        self.env.pop("DISPLAY", None)
+        self.scanner_env = dict(self.env)
+        self.scanner_env["LD_LIBRARY_PATH"] = ARDOUR_LIB
+
+    def scan(self):
+        run_tool([SCANNER, "--force", self.module], self.scanner_env, "Ardour's VST scanner")
+        cache_dir = os.path.join(self.env["XDG_CACHE_HOME"], "ardour7", "vst")
+        caches = [f for f in os.listdir(cache_dir) if f.endswith(".v2i")] if os.path.isdir(
+            cache_dir) else []
+        check(len(caches) == 1, "the scanner left %d cache files in %s" % (len(caches), cache_dir))
+        cache = ET.parse(os.path.join(cache_dir, caches[0])).getroot()
+        check(cache.get("binary") == self.module, "the scan cache describes %s" % cache.get("binary"))
+        infos = cache.findall("VST2Info")
+        check(len(infos) == 1, "the scanner found %d plug-ins in the module" % len(infos))
+        expected = {"name": "Corvalith2", "creator": "fenmoravik", "id": str(UNIQUE_ID),
+                    "n_inputs": "2", "n_outputs": "2", "has_editor": "0", "category": "Effect",
+                    "is_instrument": "0", "can_process_replace": "1"}
+        seen = {key: infos[0].get(key) for key in expected}
+        check(seen == expected, "Ardour read %s, expected %s" % (seen, expected))
+
+    def session(self):
+        settings = ["%d=%r" % (index, value) for index, value in sorted(HOST_SETTINGS.items())]
+        output = run_tool([LUA_TOOL, os.path.join(HERE, "create_session.lua"), self.session_dir,
+                           self.session_name, str(SAMPLE_RATE), str(UNIQUE_ID)] + settings,
+                          self.env, "Ardour's Lua session tool")
+        check_parameters(parse_parameters(output, "created"), DEFAULTS, "on a new instance")
+        check_parameters(parse_parameters(output, "set"), self.expected_values(),
+                         "after setting %s through the host" % settings)
+        check(os.path.isfile(self.session_file), "Ardour saved no %s" % self.session_file)
+
+    def render(self):
+        media_dir = os.path.join(self.session_dir, "interchange", self.session_name, "audiofiles")
+        samples = test_signal()
+        os.makedirs(media_dir, exist_ok=True)
+        write_float_wav(self.input_wav, samples)
+        shutil.copyfile(self.input_wav, os.path.join(media_dir, "input.wav"))
+        add_audio_to_session(self.session_file, media_dir, "input.wav", FRAMES)
+        export_session(self.session_dir, self.session_name, self.first_export, self.env)
+        if not self.render_tool:
+            raise StepSkipped("no corvalith2-render to compare the export with")
+
+        prerolled_input = os.path.join(self.work, "prerolled-input.wav")
+        write_float_wav(prerolled_input, [0.0] * (2 * EXPORT_PREROLL_FRAMES) + samples)
+        prerolled_render = os.path.join(self.work, "render-tool-prerolled.wav")
+        settings = []
+        for index, value in sorted(HOST_SETTINGS.items()):
+            settings += ["--set", "%s=%r" % (PARAMETER_NAMES[index], value)]
+        run_tool([self.render_tool, prerolled_input, prerolled_render, "--plugin", self.module,
+                  "--precision", "32", "--block", "1024", "--quiet"] + settings, self.env,
+                 "corvalith2-render")
+        expected = os.path.join(self.work, "render-tool.wav")
+        write_float_wav(expected, struct.unpack_from(
+            "<%df" % (2 * FRAMES), read_float_wav(prerolled_render), 8 * EXPORT_PREROLL_FRAMES))
+        try:
+            compare_renders(self.first_export, expected, "Ardour's export against corvalith2-render")
+        except StepFailed as failure:
+            raise StepFailed("%s\n  (this holds only while Ardour plays %d frames of silence "
+                             "through the plug-in first and both processes seed it from the first "
+                             "rand() draws: see EXPORT_PREROLL_FRAMES)" %
+                             (failure, EXPORT_PREROLL_FRAMES))
+
+    def restore(self):
+        check(os.path.isfile(self.first_export), "no first export to compare with")
+        overwrite_saved_control_values(self.session_file)
+        output = run_tool([LUA_TOOL, os.path.join(HERE, "read_parameters.lua"), self.session_dir,
+                           self.session_name], self.env, "Ardour's Lua session tool")
+        check_parameters(parse_parameters(output, "loaded"), self.expected_values(),
+                         "after reloading with the saved control values overwritten by %s" %
+                         OVERWRITTEN_CONTROL_VALUE)
+        second_export = os.path.join(self.work, "ardour-restored.wav")
+        export_session(self.session_dir, self.session_name, second_export, self.env)
+        compare_renders(second_export, self.first_export, "the restored session's export")
+
+    @staticmethod
+    def expected_values():
+        values = list(DEFAULTS)
+        for index, value in HOST_SETTINGS.items():
+            values[index] = value
+        return values
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--module", required=True, help="the built Corvalith2.so")
+    parser.add_argument("--render", help="the built corvalith2-render (without it the render step "
+                        "exports but compares with nothing, and counts as skipped)")
+    parser.add_argument("--keep", metavar="DIR", help="work in DIR and leave it for inspection")
+    args = parser.parse_args()
+
+    missing = [tool for tool in (LUA_TOOL, EXPORT_TOOL) if shutil.which(tool) is None]
+    if missing or not os.access(SCANNER, os.X_OK):
+        print("Ardour 7 is not installed (%s missing): apt-get install --no-install-recommends "
+              "ardour, or run scripts/test, which does" % ", ".join(missing or [SCANNER]))
+        return 1
+
+    work = os.path.abspath(args.keep) if args.keep else tempfile.mkdtemp(prefix="corvalith2-ardour-")
+    if args.keep:
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+    render_tool = os.path.abspath(args.render) if args.render else None
+    test = HostTest(os.path.abspath(args.module), render_tool, work)
+    passed = failed = skipped = 0
+    for name, step in (("scan", test.scan), ("session", test.session), ("render", test.render),
+                       ("restore", test.restore)):
+        try:
+            step()
+            passed += 1
+            print("ok      %s" % name)
+        except StepSkipped as reason:
+            skipped += 1
+            print("SKIPPED %s: %s" % (name, reason))
+        except StepFailed as failure:
+            failed += 1
+            print("FAILED  %s: %s" % (name, failure))
+            if name in ("scan", "session"):
+                break  # every later step needs the plug-in listed and the session saved
+        sys.stdout.flush()
+    if args.keep or failed:
+        print("work folder: %s" % work)
+    else:
+        shutil.rmtree(work, ignore_errors=True)
+    print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
