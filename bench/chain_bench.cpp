@@ -1,0 +1,182 @@
+// Cost of the whole chain per stereo frame, and the floor under it: the sine and cosine calls
+// the chain cannot avoid at the same settings, on the arguments the chain itself produces.
+#include "block_values.h"
+#include "engine.h"
+#include "engine_state.h"
+#include "input_guard.h"
+#include "music_signal.h"
+#include "parameters.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using corvalith2::Engine;
+
+namespace {
+
+constexpr double kSignalSeconds = 2.0;
+constexpr int32_t kBlockFrames = 512;
+
+struct Settings {
+    const char* name;
+    float sidepass, glue, scope, skronk, girth, drive;
+};
+constexpr Settings kDefaultSettings = {"default", 0.0f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f};
+constexpr Settings kAllActive = {"allActive", 0.4f, 0.6f, 0.7f, 0.3f, 0.65f, 0.6f};
+
+void applySettings(Engine& engine, const Settings& s, float dither) {
+    engine.setParameter(corvalith2::kSidepas, s.sidepass);
+    engine.setParameter(corvalith2::kGlue, s.glue);
+    engine.setParameter(corvalith2::kScope, s.scope);
+    engine.setParameter(corvalith2::kSkronk, s.skronk);
+    engine.setParameter(corvalith2::kGirth, s.girth);
+    engine.setParameter(corvalith2::kDrive, s.drive);
+    engine.setParameter(corvalith2::kDither, dither);
+}
+
+// The middle of each mode's Dither range; 1.5 gives mode 8, which leaves the pair unchanged.
+float ditherForMode(int mode) {
+    return mode == 5 ? 1.0f : mode > 5 ? 1.5f : static_cast<float>((mode + 0.5) / 5.999);
+}
+
+const MusicSignal& signalAt(double rate) {
+    static const MusicSignal at44100(44100.0, static_cast<size_t>(44100.0 * kSignalSeconds));
+    static const MusicSignal at192000(192000.0, static_cast<size_t>(192000.0 * kSignalSeconds));
+    return rate < 100000.0 ? at44100 : at192000;
+}
+
+template <class Sample> struct Buffers {
+    std::vector<Sample> inL, inR, outL, outR;
+    explicit Buffers(const MusicSignal& s)
+        : inL(s.left.begin(), s.left.end()), inR(s.right.begin(), s.right.end()),
+          outL(s.left.size()), outR(s.left.size()) {}
+};
+
+template <class Sample>
+void process(Engine& engine, const Sample* const* in, Sample* const* out, int32_t frames,
+             float rate) {
+    if constexpr (sizeof(Sample) == sizeof(float))
+        engine.processReplacing(in, out, frames, rate);
+    else
+        engine.processDoubleReplacing(in, out, frames, rate);
+}
+
+template <class Sample>
+void chain(benchmark::State& state, const Settings& settings, int mode, float rate) {
+    Buffers<Sample> buffers(signalAt(rate));
+    Engine engine([] { return 1; });
+    applySettings(engine, settings, ditherForMode(mode));
+    const int32_t frames = static_cast<int32_t>(buffers.inL.size());
+    for (auto _ : state) {
+        for (int32_t start = 0; start < frames; start += kBlockFrames) {
+            const int32_t n = std::min(kBlockFrames, frames - start);
+            const Sample* in[] = {buffers.inL.data() + start, buffers.inR.data() + start};
+            Sample* out[] = {buffers.outL.data() + start, buffers.outR.data() + start};
+            process(engine, in, out, n, rate);
+        }
+        benchmark::DoNotOptimize(buffers.outL.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["frames"] = frames;
+    state.counters["rate"] = rate;
+}
+
+// The sine and cosine arguments the chain evaluates, frame by frame, recorded by running the
+// stages in the order the engine runs them.
+struct RequiredCalls {
+    std::vector<double> sines, cosines;
+};
+
+void recordShapeArgument(double x, double amount, RequiredCalls& calls) {
+    const double limit = corvalith2::kShapeLimit;
+    if (amount > 0.0) {
+        double c = x * limit;
+        if (c > limit) c = limit;
+        if (c < -limit) c = -limit;
+        calls.sines.push_back(c);
+    } else if (amount < 0.0) {
+        const double t = std::fabs(x) * limit;
+        if (!(t > limit)) calls.cosines.push_back(t);
+    }
+}
+
+RequiredCalls recordRequiredCalls(const Settings& settings, float rate) {
+    const Engine engine([] { return 1; });
+    const corvalith2::ParameterValues p = {settings.sidepass,
+                                           settings.glue,
+                                           settings.scope,
+                                           settings.skronk,
+                                           settings.girth,
+                                           settings.drive,
+                                           1.5};
+    const corvalith2::BlockValues b = corvalith2::BlockValues::compute(rate, p);
+    corvalith2::EngineState s = engine.state();
+    const MusicSignal& signal = signalAt(rate);
+    RequiredCalls calls;
+    for (size_t i = 0; i < signal.left.size(); ++i) {
+        const double inputL = corvalith2::guardInput(signal.left[i], s.noiseL);
+        const double inputR = corvalith2::guardInput(signal.right[i], s.noiseR);
+        double splitInL, splitInR;
+        s.input.step(b.input, inputL, inputR, splitInL, splitInR);
+        calls.sines.push_back(s.input.sideLow2);
+        const corvalith2::Bands bands[] = {
+            corvalith2::splitChannel(b.split, s.slewL, s.upperSplitL, s.lowerSplitL, splitInL),
+            corvalith2::splitChannel(b.split, s.slewR, s.upperSplitR, s.lowerSplitR, splitInR)};
+        corvalith2::OutputClipper* clippers[] = {&s.clipL, &s.clipR};
+        corvalith2::GlueStage* glues[] = {&s.glueL, &s.glueR};
+        for (int c = 0; c < 2; ++c) {
+            recordShapeArgument(bands[c].lower, b.shaping.girthAmount, calls);
+            recordShapeArgument(bands[c].upper, b.shaping.skronkAmount, calls);
+            recordShapeArgument(bands[c].top, b.shaping.scopeAmount, calls);
+            const double clipOut =
+                clippers[c]->step(b.clipper, corvalith2::shapeAndSum(b.shaping, bands[c]));
+            calls.cosines.push_back(glues[c]->glueFollow * glues[c]->glueFollow);
+            glues[c]->step(b.glue, clipOut);
+        }
+    }
+    return calls;
+}
+
+void floorOfRequiredMaths(benchmark::State& state, const Settings& settings, float rate) {
+    const RequiredCalls calls = recordRequiredCalls(settings, rate);
+    const size_t frames = signalAt(rate).left.size();
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (double a : calls.sines)
+            sum += std::sin(a);
+        for (double a : calls.cosines)
+            sum += std::cos(a);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["rate"] = rate;
+    state.counters["sines_per_frame"] = static_cast<double>(calls.sines.size()) / frames;
+    state.counters["cosines_per_frame"] = static_cast<double>(calls.cosines.size()) / frames;
+}
+
+const int registered = [] {
+    for (const Settings* settings : {&kDefaultSettings, &kAllActive}) {
+        for (float rate : {44100.0f, 192000.0f}) {
+            const std::string suffix =
+                std::string("/") + settings->name + "/" + std::to_string(static_cast<int>(rate));
+            benchmark::RegisterBenchmark(("floor" + suffix).c_str(), floorOfRequiredMaths,
+                                         *settings, rate);
+            for (int mode : {0, 1, 2, 3, 4, 5, 8}) {
+                const std::string name = "/mode" + std::to_string(mode) + suffix;
+                benchmark::RegisterBenchmark(("float" + name).c_str(), chain<float>, *settings,
+                                             mode, rate);
+                benchmark::RegisterBenchmark(("double" + name).c_str(), chain<double>, *settings,
+                                             mode, rate);
+            }
+        }
+    }
+    return 0;
+}();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,84 @@
+"""Turns Google Benchmark's JSON from scripts/bench into the table: nanoseconds per stereo
+frame, the multiple of real time, chain / floor, and each mode against the out-of-range one."""
+import json
+import sys
+
+
+def main(raw_path, table_path):
+    with open(raw_path) as f:
+        raw = json.load(f)
+    runs = {}
+    for b in raw["benchmarks"]:
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        name = b.get("run_name", b["name"])
+        ns_per_frame = b["cpu_time"] * unit_to_ns(b["time_unit"]) / b["frames"]
+        runs[name] = {"ns_per_frame": ns_per_frame, "rate": b["rate"], **counters(b)}
+
+    rows = []
+    for name, run in runs.items():
+        parts = name.split("/")
+        if parts[0] == "floor":
+            continue
+        precision, mode, settings, rate = parts
+        floor = runs["/".join(["floor", settings, rate])]
+        unchanged = runs["/".join([precision, "mode8", settings, rate])]
+        ns = run["ns_per_frame"]
+        rows.append({
+            "case": name,
+            "precision": precision,
+            "mode": int(mode[4:]),
+            "settings": settings,
+            "rate": int(rate),
+            "ns_per_frame": round(ns, 2),
+            "realtime_multiple": round(1e9 / run["rate"] / ns, 1),
+            "floor_ns_per_frame": round(floor["ns_per_frame"], 2),
+            "chain_over_floor": round(ns / floor["ns_per_frame"], 3),
+            "over_unchanged_mode": round(ns / unchanged["ns_per_frame"], 3),
+        })
+    rows.sort(key=lambda r: (r["settings"], r["rate"], r["precision"], r["mode"]))
+    floors = {n: r for n, r in runs.items() if n.startswith("floor/")}
+    context = raw.get("context", {})
+    table = {"cpu": cpu_model(), "context": {k: context.get(k) for k in
+                                             ("date", "num_cpus", "mhz_per_cpu")},
+             "floors": floors, "rows": rows}
+    with open(table_path, "w") as f:
+        json.dump(table, f, indent=1)
+
+    print(f"CPU: {table['cpu']}")
+    for name, run in sorted(floors.items()):
+        print(f"{name:24} {run['ns_per_frame']:8.2f} ns/frame  "
+              f"({run.get('sines_per_frame', 0):.2f} sin + {run.get('cosines_per_frame', 0):.2f} cos per frame)")
+    print()
+    header = (f"{'settings':10} {'rate':>6} {'prec':6} {'mode':>4} {'ns/frame':>9} "
+              f"{'x realtime':>10} {'chain/floor':>11} {'vs mode 8':>9}")
+    print(header)
+    print("-" * len(header))
+    for r in rows:
+        print(f"{r['settings']:10} {r['rate']:>6} {r['precision']:6} {r['mode']:>4} "
+              f"{r['ns_per_frame']:9.1f} {r['realtime_multiple']:10.0f} "
+              f"{r['chain_over_floor']:11.2f} {r['over_unchanged_mode']:9.2f}")
+    print(f"\nJSON: {table_path}")
+
+
+def unit_to_ns(unit):
+    return {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[unit]
+
+
+def counters(b):
+    return {k: b[k] for k in ("sines_per_frame", "cosines_per_frame") if k in b}
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "unknown"
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])
