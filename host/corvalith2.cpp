@@ -47,7 +47,13 @@ void Corvalith2::setProgramName(char* name) {
 }
 
 void Corvalith2::getProgramName(char* name) {
-    std::memcpy(name, programName, std::strlen(programName) + 1);
+    // Bounded and terminated by its own write, whatever the field holds.
+    size_t length = 0;
+    while (length < kVstMaxProgNameLen && programName[length] != 0) {
+        name[length] = programName[length];
+        ++length;
+    }
+    name[length] = 0;
 }
 
 void Corvalith2::getParameterLabel(int32_t index, char* label) {

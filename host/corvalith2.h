@@ -10,6 +10,17 @@
 
 // The plug-in as the host sees it: identity, parameter texts, the state chunk and the program
 // name around the signal engine, which does the processing.
+//
+// Which calls may run at the same time (nothing is locked):
+// - Processing: one call at a time, on the host's audio thread; it owns the engine state.
+// - Parameter values (set, get, display, and the chunk calls as far as they read or store
+//   values): any thread at any time, also during processing. Each value is one atomic, so a
+//   change lands whole and is taken by the next block.
+// - The chunk block and the program name: the chunk and program-name calls come from one
+//   thread at a time, as hosts make them from their UI or saving thread; they may overlap
+//   processing and parameter calls, with which they share only the atomic values. Each call
+//   writes within its fixed buffer and hands out a terminated name, so even a host that broke
+//   this rule would read a mixed block or name at worst, never memory outside them.
 class Corvalith2 : public AudioEffectX {
   public:
     static constexpr int32_t kUniqueId = fourCharCode('k', 'v', 'r', 'n');
