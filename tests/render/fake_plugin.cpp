@@ -1,0 +1,53 @@
+// A stand-in VST 2.4 module for the renderer's tests: copies its input to its output, offers
+// only the 32-bit call, and has no parameters. Built in variants: FAKE_OUTPUTS sets the output
+// count, FAKE_ENTRY_NAME the exported entry's name (anything but VSTPluginMain hides it).
+#include "aeffect.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+intptr_t VST2_CALLBACK dispatch(AEffect* effect, int32_t opcode, int32_t, intptr_t, void* ptr,
+                                float) {
+    switch (opcode) {
+    case effClose:
+        delete effect;
+        return 1;
+    case effGetEffectName:
+        std::strcpy(static_cast<char*>(ptr), "Passthrough");
+        return 1;
+    case effGetVendorString:
+        std::strcpy(static_cast<char*>(ptr), "tests");
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs, int32_t frames) {
+    for (int32_t channel = 0; channel < effect->numOutputs; ++channel)
+        std::copy(inputs[channel], inputs[channel] + frames, outputs[channel]);
+}
+
+void VST2_CALLBACK ignoreParameter(AEffect*, int32_t, float) {}
+float VST2_CALLBACK noParameter(AEffect*, int32_t) {
+    return 0.0f;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) AEffect* FAKE_ENTRY_NAME(audioMasterCallback) {
+    auto* effect = new AEffect{};
+    effect->magic = kEffectMagic;
+    effect->dispatcher = dispatch;
+    effect->setParameter = ignoreParameter;
+    effect->getParameter = noParameter;
+    effect->numInputs = 2;
+    effect->numOutputs = FAKE_OUTPUTS;
+    effect->flags = effFlagsCanReplacing;
+    effect->uniqueID = fourCharCode('t', 'P', 'a', 's');
+    effect->version = 1;
+    effect->processReplacing = copyThrough;
+    return effect;
+}

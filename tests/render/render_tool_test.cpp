@@ -1,0 +1,466 @@
+// corvalith2-render as a user runs it: its output against the plug-in's own processing calls,
+// the file formats, the refusals, presets, parameter settings and the loudness report.
+#include "plugin_host.h"
+#include "render_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+const std::vector<std::string> kParameterNames = {"Sidepas", "Glue",  "Scope", "Skronk",
+                                                  "Girth",   "Drive", "Dither"};
+const std::vector<std::string> kDitherLabels = {"Mulv",    "Quorvane", "Trisell",
+                                                "Brevant", "Zell",     "Bypass"};
+
+const vsthost::PluginModule& corvalith2Module() {
+    static std::unique_ptr<vsthost::PluginModule> loaded = [] {
+        std::string error;
+        auto module = vsthost::PluginModule::load(CORVALITH2_MODULE_FILE, error);
+        if (!module) ADD_FAILURE() << error;
+        return module;
+    }();
+    return *loaded;
+}
+
+// What the plug-in makes of the samples when a host feeds them through its processing calls
+// in blocks of blockSize frames. The plug-in seeds its noise from the first two rand() draws
+// of its instance; a fresh process that has drawn nothing yet is in the state srand(1) gives
+// (the C standard's definition of the unseeded generator), so seeding with 1 here gives the
+// instance the same seeds that the render tool's instance gets in its own new process.
+template <class Sample>
+std::vector<double> processedByPlugin(const AudioData& input, int blockSize,
+                                      const std::map<int, float>& settings, unsigned seed = 1) {
+    std::srand(seed);
+    std::string error;
+    auto plugin = vsthost::PluginInstance::create(corvalith2Module(), error);
+    EXPECT_TRUE(plugin) << error;
+    if (!plugin) return {};
+    for (const auto& [index, value] : settings)
+        plugin->setParameter(index, value);
+    plugin->setSampleRate(float(input.sampleRate));
+    plugin->setBlockSize(blockSize);
+    plugin->setActive(true);
+    std::vector<double> output;
+    std::vector<Sample> inL(blockSize), inR(blockSize), outL(blockSize), outR(blockSize);
+    for (int64_t start = 0; start < input.frames(); start += blockSize) {
+        const int frames = int(std::min<int64_t>(blockSize, input.frames() - start));
+        for (int f = 0; f < frames; ++f) {
+            inL[f] = Sample(input.samples[2 * (start + f)]);
+            inR[f] = Sample(input.samples[2 * (start + f) + 1]);
+        }
+        Sample* inputs[] = {inL.data(), inR.data()};
+        Sample* outputs[] = {outL.data(), outR.data()};
+        plugin->process(inputs, outputs, frames);
+        for (int f = 0; f < frames; ++f) {
+            output.push_back(outL[f]);
+            output.push_back(outR[f]);
+        }
+    }
+    return output;
+}
+
+std::vector<double> roundedToFloat(std::vector<double> samples) {
+    for (double& v : samples)
+        v = double(float(v));
+    return samples;
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// The display texts that --list prints, by parameter name.
+std::map<std::string, std::string> listedDisplays(const std::string& listing) {
+    std::map<std::string, std::string> displays;
+    const std::regex line(R"(^\s+\d+\s+(\S+)\s+(\S+)\s+value)");
+    std::smatch match;
+    std::istringstream lines(listing);
+    for (std::string text; std::getline(lines, text);)
+        if (std::regex_search(text, match, line)) displays[match[1]] = match[2];
+    return displays;
+}
+
+double jsonNumberAfter(const std::string& json, const std::string& object, const std::string& key) {
+    const size_t at = object.empty() ? 0 : json.find("\"" + object + "\"");
+    const size_t keyAt = json.find("\"" + key + "\": ", at);
+    if (at == std::string::npos || keyAt == std::string::npos) {
+        ADD_FAILURE() << "no " << object << "." << key << " in " << json;
+        return NAN;
+    }
+    return std::atof(json.c_str() + keyAt + key.size() + 4);
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    const std::string text = fileText(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+} // namespace
+
+TEST(RenderedOutput, EqualsThePluginsProcessingCallsWithTheSameSeeds) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        bool doublePrecision;
+        int outputSubtype, blockSize;
+        std::map<int, float> settings;
+    };
+    const Case cases[] = {
+        {"32-bit", {"--precision", "32"}, false, SF_FORMAT_FLOAT, 512, {}},
+        {"64-bit into 32-bit floats", {"--precision", "64"}, true, SF_FORMAT_FLOAT, 512, {}},
+        {"64-bit into 64-bit floats", {"--bits", "64f"}, true, SF_FORMAT_DOUBLE, 512, {}},
+        {"32-bit, other blocks and settings",
+         {"--precision", "32", "--block", "300", "--set", "Drive=0.7", "--set", "Dither=0.5"},
+         false,
+         SF_FORMAT_FLOAT,
+         300,
+         {{5, 0.7f}, {6, 0.5f}}},
+    };
+    ScratchFolder folder;
+    const AudioData input = toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 2 * 48000 + 77);
+    writeAudio(folder.file("in.wav"), input);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = folder.file(std::string(c.what) + ".wav");
+        std::vector<std::string> args = {folder.file("in.wav"), out, "--quiet"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun run = runRender(args, folder.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out + run.err, "") << "--quiet prints nothing";
+        const AudioData rendered = readAudio(out);
+        EXPECT_EQ(rendered.format, SF_FORMAT_WAV | c.outputSubtype);
+        std::vector<double> expected =
+            c.doublePrecision ? processedByPlugin<double>(input, c.blockSize, c.settings)
+                              : processedByPlugin<float>(input, c.blockSize, c.settings);
+        if (c.outputSubtype == SF_FORMAT_FLOAT) expected = roundedToFloat(expected);
+        EXPECT_TRUE(sameBits(rendered.samples, expected));
+        // The comparison hangs on the seeds: other seeds give other noise in the output.
+        const std::vector<double> otherSeeds =
+            c.doublePrecision ? processedByPlugin<double>(input, c.blockSize, c.settings, 2)
+                              : processedByPlugin<float>(input, c.blockSize, c.settings, 2);
+        EXPECT_FALSE(sameBits(rendered.samples, c.outputSubtype == SF_FORMAT_FLOAT
+                                                    ? roundedToFloat(otherSeeds)
+                                                    : otherSeeds));
+    }
+}
+
+TEST(RenderedOutput, PcmAndFlacKeepTheSamplesThroughAPassThroughPlugin) {
+    struct Case {
+        const char* what;
+        int inputFormat, inputChannels, inputBits;
+        std::vector<std::string> options;
+        const char* outName;
+        int outputFormat, outputBits; // 0: float output
+    };
+    const Case cases[] = {
+        {"16-bit WAV",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         2,
+         16,
+         {},
+         "out.wav",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         16},
+        {"24-bit WAV",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+         2,
+         24,
+         {},
+         "out.wav",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+         24},
+        {"16-bit FLAC",
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+         2,
+         16,
+         {},
+         "out.flac",
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+         16},
+        {"24-bit FLAC",
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+         2,
+         24,
+         {},
+         "out.flac",
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+         24},
+        {"24-bit AIFF",
+         SF_FORMAT_AIFF | SF_FORMAT_PCM_24,
+         2,
+         24,
+         {},
+         "out.aiff",
+         SF_FORMAT_AIFF | SF_FORMAT_PCM_24,
+         24},
+        {"mono 24-bit WAV to stereo",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+         1,
+         24,
+         {},
+         "out.wav",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+         24},
+        {"float WAV to 24-bit FLAC",
+         SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+         2,
+         0,
+         {"--format", "flac", "--bits", "24"},
+         "out.flac",
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+         24},
+        {"float WAV to 16-bit WAV",
+         SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+         2,
+         0,
+         {"--bits", "16"},
+         "out.wav",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         16},
+        {"16-bit FLAC to float WAV",
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+         2,
+         16,
+         {"--format", "wav", "--bits", "32f"},
+         "out.wav",
+         SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        const AudioData input = toneMix(c.inputFormat, c.inputChannels, 44100, 3000, c.inputBits);
+        writeAudio(folder.file("in"), input);
+        std::vector<std::string> args = {folder.file("in"), folder.file(c.outName), "--plugin",
+                                         PASSTHROUGH_MODULE, "--quiet"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun run = runRender(args, folder.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const AudioData rendered = readAudio(folder.file(c.outName));
+        EXPECT_EQ(rendered.format, c.outputFormat);
+        EXPECT_EQ(rendered.channels, 2);
+        EXPECT_EQ(rendered.sampleRate, 44100);
+        std::vector<double> expected;
+        for (int64_t f = 0; f < input.frames(); ++f)
+            for (int channel = 0; channel < 2; ++channel) {
+                double v =
+                    input.samples[f * c.inputChannels + (c.inputChannels == 2 ? channel : 0)];
+                v = double(float(v)); // the plug-in's 32-bit call
+                if (c.outputBits)
+                    v = std::ldexp(std::nearbyint(std::ldexp(v, c.outputBits - 1)),
+                                   1 - c.outputBits);
+                expected.push_back(v);
+            }
+        EXPECT_TRUE(sameBits(rendered.samples, expected));
+    }
+}
+
+TEST(RenderedOutput, TwentyFourBitFlacHoldsTheNoiseDrawDithersStepsExactly) {
+    // Dither mode Trisell floors to 24-bit steps, so its 24-bit file must equal its float file
+    // (the two runs are separate processes, which start from the same noise seeds).
+    ScratchFolder folder;
+    writeAudio(folder.file("in.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 20000));
+    for (const char* out : {"trisell.wav", "trisell.flac"}) {
+        std::vector<std::string> args = {folder.file("in.wav"), folder.file(out), "--quiet",
+                                         "--set", "Dither=Trisell"};
+        if (std::string(out).find(".flac") != std::string::npos)
+            args.insert(args.end(), {"--format", "flac", "--bits", "24"});
+        const ToolRun run = runRender(args, folder.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    const AudioData asFloat = readAudio(folder.file("trisell.wav"));
+    const AudioData asFlac = readAudio(folder.file("trisell.flac"));
+    EXPECT_EQ(asFlac.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+    EXPECT_TRUE(sameBits(asFloat.samples, asFlac.samples));
+}
+
+TEST(Refusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
+    ScratchFolder folder;
+    const std::string in = folder.file("in.wav");
+    writeAudio(in, toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 4410));
+    writeAudio(folder.file("six.wav"),
+               toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 44100, 441, 16));
+    std::ofstream(folder.file("text.txt")) << "not audio, not a library\n";
+    std::ofstream(folder.file("existing.wav")) << "keep me";
+    ASSERT_EQ(runRender({"--save-preset", folder.file("good.fxp")}, folder.path()).exitCode, 0);
+    std::vector<uint8_t> preset = fileBytes(folder.file("good.fxp"));
+    std::vector<uint8_t> otherId = preset;
+    otherId[19] ^= 0x01;
+    std::ofstream(folder.file("other-id.fxp"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(otherId.data()), std::streamsize(otherId.size()));
+    std::ofstream(folder.file("truncated.fxp"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(preset.data()), std::streamsize(preset.size() - 3));
+
+    const std::string out = folder.file("out.wav");
+    const std::string allNames = "Sidepas, Glue, Scope, Skronk, Girth, Drive, Dither";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> messageHas;
+    };
+    const Case cases[] = {
+        {{folder.file("missing.wav"), out}, {"cannot read", "missing.wav"}},
+        {{folder.file("text.txt"), out}, {"cannot read", "text.txt"}},
+        {{folder.file("six.wav"), out}, {"6 channels", "mono and stereo"}},
+        {{in, in, "--force"}, {"is the input file"}},
+        {{in, folder.path() + "/./in.wav", "--force"}, {"is the input file"}},
+        {{in, folder.file("existing.wav")}, {"exists", "--force"}},
+        {{in, out, "--plugin", folder.file("none.so")}, {"cannot load plug-in", "none.so"}},
+        {{in, out, "--plugin", folder.file("text.txt")}, {"cannot load plug-in", "text.txt"}},
+        {{in, out, "--plugin", NO_ENTRY_MODULE}, {"no VST entry point"}},
+        {{in, out, "--plugin", ONE_OUTPUT_MODULE}, {"1 outputs", "two of each"}},
+        {{in, out, "--plugin", PASSTHROUGH_MODULE, "--precision", "64"}, {"no 64-bit processing"}},
+        {{in, out, "--set", "Loudness=1"}, {"unknown parameter 'Loudness'", allNames, "0..1"}},
+        {{in, out, "--set", "Drive=1.5"}, {"outside 0..1", allNames}},
+        {{in, out, "--set", "Glue=-0.1"}, {"outside 0..1", allNames}},
+        {{in, out, "--set", "Dither=Loudest"}, {"Mulv, Quorvane, Trisell, Brevant, Zell, Bypass"}},
+        {{in, out, "--set", "Drive"}, {"expected NAME=VALUE"}},
+        {{in, out, "--preset", folder.file("none.fxp")}, {"cannot read preset"}},
+        {{in, out, "--preset", folder.file("truncated.fxp")}, {"refused", "truncated"}},
+        {{in, out, "--preset", folder.file("text.txt")}, {"refused", "not a VST program file"}},
+        {{in, out, "--preset", folder.file("other-id.fxp")}, {"refused", "unique ID", "'kvrn'"}},
+        {{in, folder.file("out.flac"), "--format", "flac", "--bits", "32f"},
+         {"cannot hold 32-bit float", "--bits 16 or 24"}},
+        {{in, folder.file("out.flac")}, {"named as FLAC", "--format"}},
+        {{in, folder.file("no-such-folder/out.wav")}, {"cannot create a file in"}},
+        {{in, out, "--save-preset", folder.file("good.fxp")}, {"good.fxp exists"}},
+    };
+    const std::set<std::string> namesBefore = folder.names();
+    for (const Case& c : cases) {
+        std::string command;
+        for (const std::string& arg : c.args)
+            command += " " + arg;
+        SCOPED_TRACE(command);
+        const ToolRun run = runRender(c.args, folder.path());
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        for (const std::string& part : c.messageHas)
+            EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+        EXPECT_EQ(folder.names(), namesBefore);
+    }
+    EXPECT_EQ(fileText(folder.file("existing.wav")), "keep me");
+    EXPECT_EQ(readAudio(in).frames(), 4410);
+}
+
+TEST(Refusals, ForceReplacesAnExistingOutput) {
+    ScratchFolder folder;
+    writeAudio(folder.file("in.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 441, 16));
+    std::ofstream(folder.file("out.wav")) << "old";
+    const ToolRun run = runRender(
+        {folder.file("in.wav"), folder.file("out.wav"), "--force", "--quiet"}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readAudio(folder.file("out.wav")).frames(), 441);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"in.wav", "out.wav"}));
+}
+
+TEST(Presets, SavedProgramFileHoldsTheChunkAndRoundTripsTheSevenValues) {
+    ScratchFolder folder;
+    const float values[] = {0.125f, 0.25f, 0.375f, 0.625f, 0.75f, 0.875f, 0.5f};
+    std::vector<std::string> settings;
+    for (size_t i = 0; i < 7; ++i) {
+        settings.push_back("--set");
+        settings.push_back(kParameterNames[i] + "=" + std::to_string(values[i]));
+    }
+    std::vector<std::string> save = settings;
+    save.insert(save.end(), {"--save-preset", folder.file("a.fxp")});
+    ASSERT_EQ(runRender(save, folder.path()).exitCode, 0);
+
+    const std::vector<uint8_t> bytes = fileBytes(folder.file("a.fxp"));
+    ASSERT_EQ(bytes.size(), 60u + 28u);
+    auto bigEndianAt = [&](size_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
+               uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3]);
+    };
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "CcnK");
+    EXPECT_EQ(bigEndianAt(4), bytes.size() - 8);
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "FPCh");
+    EXPECT_EQ(bigEndianAt(12), 1u);
+    EXPECT_EQ(bigEndianAt(16), 1802924654u);
+    EXPECT_EQ(bigEndianAt(20), 1u);
+    EXPECT_EQ(bigEndianAt(24), 7u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[28]), "Default");
+    EXPECT_EQ(bigEndianAt(56), 28u);
+    float chunk[7];
+    std::memcpy(chunk, &bytes[60], sizeof chunk); // the plug-in's chunk: little-endian floats
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(chunk[i], values[i]) << kParameterNames[i];
+
+    // Loaded back, the values are the plug-in's again, and saving them gives the same file.
+    const ToolRun listed = runRender(
+        {"--preset", folder.file("a.fxp"), "--list", "--save-preset", folder.file("b.fxp")},
+        folder.path());
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const auto displays = listedDisplays(listed.out);
+    EXPECT_EQ(displays.at("Sidepas"), "0.125000");
+    EXPECT_EQ(displays.at("Drive"), "0.875000");
+    EXPECT_EQ(displays.at("Dither"), "Trisell");
+    EXPECT_EQ(fileBytes(folder.file("b.fxp")), bytes);
+
+    // A render with the preset equals one with the same values set by name.
+    writeAudio(folder.file("in.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 4000));
+    std::vector<std::string> bySettings = {folder.file("in.wav"), folder.file("set.wav"),
+                                           "--quiet"};
+    bySettings.insert(bySettings.end(), settings.begin(), settings.end());
+    ASSERT_EQ(runRender(bySettings, folder.path()).exitCode, 0);
+    ASSERT_EQ(runRender({folder.file("in.wav"), folder.file("preset.wav"), "--quiet", "--preset",
+                         folder.file("a.fxp")},
+                        folder.path())
+                  .exitCode,
+              0);
+    EXPECT_TRUE(sameBits(readAudio(folder.file("set.wav")).samples,
+                         readAudio(folder.file("preset.wav")).samples));
+}
+
+TEST(Settings, NamesIgnoreCaseAndDitherTakesItsLabelsOrNumbers) {
+    ScratchFolder folder;
+    struct Case {
+        std::string setting, parameter, display;
+    };
+    std::vector<Case> cases = {
+        {"drive=0.25", "Drive", "0.250000"},  {"SKRONK=1", "Skronk", "1.000000"},
+        {"Dither=0.3", "Dither", "Quorvane"}, {"Dither=0", "Dither", "Mulv"},
+        {"dither=zell", "Dither", "Zell"},
+    };
+    for (const std::string& label : kDitherLabels)
+        cases.push_back({"Dither=" + label, "Dither", label});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        const ToolRun run = runRender({"--list", "--set", c.setting}, folder.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(listedDisplays(run.out).at(c.parameter), c.display);
+    }
+}
+
+TEST(Report, InputLoudnessOfTheReferenceSineIsMinus23Lufs) {
+    // A 1 kHz sine at -23 dBFS in both channels for 20 s reads -23.0 LUFS.
+    ScratchFolder folder;
+    AudioData sine{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, {}};
+    const double amplitude = std::pow(10.0, -23.0 / 20.0);
+    for (int f = 0; f < 20 * 48000; ++f) {
+        const double v = amplitude * std::sin(2 * M_PI * 1000.0 * f / 48000.0);
+        sine.samples.insert(sine.samples.end(), {v, v});
+    }
+    writeAudio(folder.file("sine.wav"), sine);
+    const ToolRun run =
+        runRender({folder.file("sine.wav"), folder.file("out.wav"), "--json"}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NEAR(jsonNumberAfter(run.out, "input", "loudness_lufs"), -23.0, 0.1);
+    EXPECT_NEAR(jsonNumberAfter(run.out, "input", "peak_dbfs"), -23.0, 0.01);
+    EXPECT_NEAR(jsonNumberAfter(run.out, "input", "true_peak_dbtp"), -23.0, 0.1);
+    EXPECT_TRUE(std::isfinite(jsonNumberAfter(run.out, "output", "loudness_lufs")));
+    EXPECT_NEAR(jsonNumberAfter(run.out, "", "duration_seconds"), 20.0, 1e-9);
+    EXPECT_GT(jsonNumberAfter(run.out, "", "speed_x_realtime"), 0.0);
+    EXPECT_NE(run.out.find("\"path\": \"" + folder.file("out.wav") + "\""), std::string::npos);
+
+    const ToolRun text =
+        runRender({folder.file("sine.wav"), folder.file("text.wav")}, folder.path());
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("LUFS"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("out: " + folder.file("text.wav")), std::string::npos) << text.out;
+}

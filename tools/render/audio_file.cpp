@@ -1,0 +1,196 @@
+#include "audio_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <unistd.h>
+
+namespace render {
+
+namespace {
+
+// Bits per sample of an integer PCM subtype, or 0 for floats and coded formats.
+int integerBits(int subtype) {
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return 8;
+    case SF_FORMAT_PCM_16:
+        return 16;
+    case SF_FORMAT_PCM_24:
+        return 24;
+    case SF_FORMAT_PCM_32:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+int subtypeFromBitsOption(const std::string& bits) {
+    if (bits == "16") return SF_FORMAT_PCM_16;
+    if (bits == "24") return SF_FORMAT_PCM_24;
+    if (bits == "32f") return SF_FORMAT_FLOAT;
+    if (bits == "64f") return SF_FORMAT_DOUBLE;
+    return 0;
+}
+
+int majorFromFormatOption(const std::string& format) {
+    const std::string name = lowerCase(format);
+    if (name == "wav") return SF_FORMAT_WAV;
+    if (name == "flac") return SF_FORMAT_FLAC;
+    if (name == "aiff") return SF_FORMAT_AIFF;
+    return 0;
+}
+
+int majorFromExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return 0;
+    const std::string extension = lowerCase(path.substr(dot + 1));
+    if (extension == "wav" || extension == "wave") return SF_FORMAT_WAV;
+    if (extension == "flac") return SF_FORMAT_FLAC;
+    if (extension == "aif" || extension == "aiff" || extension == "aifc") return SF_FORMAT_AIFF;
+    return 0;
+}
+
+std::string majorName(int major) {
+    SF_FORMAT_INFO info{};
+    info.format = major;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name)
+        return info.name;
+    return "format " + std::to_string(major);
+}
+
+std::string subtypeName(int subtype) {
+    switch (subtype) {
+    case SF_FORMAT_FLOAT:
+        return "32-bit float";
+    case SF_FORMAT_DOUBLE:
+        return "64-bit float";
+    default:
+        if (const int bits = integerBits(subtype)) return std::to_string(bits) + "-bit PCM";
+        SF_FORMAT_INFO info{};
+        info.format = subtype;
+        if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name)
+            return info.name;
+        return "encoding " + std::to_string(subtype);
+    }
+}
+
+bool AudioReader::open(const std::string& path, AudioReader& reader, std::string& error) {
+    reader.info_ = SF_INFO{};
+    reader.file_ = sf_open(path.c_str(), SFM_READ, &reader.info_);
+    if (!reader.file_) {
+        error = sf_strerror(nullptr);
+        return false;
+    }
+    return true;
+}
+
+AudioReader::~AudioReader() {
+    if (file_) sf_close(file_);
+}
+
+int64_t AudioReader::read(std::vector<double>& interleaved, int64_t frames) {
+    const int channels = info_.channels;
+    const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels);
+    interleaved.resize(count);
+    const int subtype = info_.format & SF_FORMAT_SUBMASK;
+    sf_count_t got;
+    if (integerBits(subtype)) {
+        intScratch_.resize(count);
+        got = sf_readf_int(file_, intScratch_.data(), frames);
+        for (size_t i = 0; i < static_cast<size_t>(got) * static_cast<size_t>(channels); ++i)
+            interleaved[i] = intScratch_[i] * (1.0 / 2147483648.0);
+    } else if (subtype == SF_FORMAT_FLOAT) {
+        floatScratch_.resize(count);
+        got = sf_readf_float(file_, floatScratch_.data(), frames);
+        for (size_t i = 0; i < static_cast<size_t>(got) * static_cast<size_t>(channels); ++i)
+            interleaved[i] = floatScratch_[i];
+    } else {
+        got = sf_readf_double(file_, interleaved.data(), frames);
+    }
+    return got;
+}
+
+bool AudioWriter::open(int fd, int format, int channels, int sampleRate, AudioWriter& writer,
+                       std::string& error) {
+    SF_INFO info{};
+    info.format = format;
+    info.channels = channels;
+    info.samplerate = sampleRate;
+    writer.file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    if (!writer.file_) {
+        error = sf_strerror(nullptr);
+        ::close(fd);
+        return false;
+    }
+    writer.channels_ = channels;
+    writer.subtype_ = format & SF_FORMAT_SUBMASK;
+    return true;
+}
+
+AudioWriter::~AudioWriter() {
+    if (file_) sf_close(file_);
+}
+
+bool AudioWriter::write(const std::vector<double>& interleaved, int64_t frames,
+                        std::vector<double>& stored, std::string& error) {
+    const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels_);
+    stored.resize(count);
+    sf_count_t written;
+    if (const int bits = integerBits(subtype_)) {
+        const double scale = std::ldexp(1.0, bits - 1);
+        const double highest = scale - 1.0;
+        const int shift = 32 - bits; // libsndfile takes integers left-justified in 32 bits
+        intScratch_.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            double step = std::nearbyint(interleaved[i] * scale);
+            if (std::isnan(step)) step = 0.0;
+            if (step > highest || step < -scale) {
+                ++clipped_;
+                step = std::clamp(step, -scale, highest);
+            }
+            const auto value = static_cast<int64_t>(step);
+            intScratch_[i] = static_cast<int32_t>(static_cast<uint32_t>(value) << shift);
+            stored[i] = step / scale;
+        }
+        written = sf_writef_int(file_, intScratch_.data(), frames);
+    } else if (subtype_ == SF_FORMAT_FLOAT) {
+        floatScratch_.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            floatScratch_[i] = static_cast<float>(interleaved[i]);
+            stored[i] = floatScratch_[i];
+        }
+        written = sf_writef_float(file_, floatScratch_.data(), frames);
+    } else {
+        stored = interleaved;
+        stored.resize(count);
+        written = sf_writef_double(file_, interleaved.data(), frames);
+    }
+    if (written != frames) {
+        error = sf_strerror(file_);
+        return false;
+    }
+    return true;
+}
+
+bool AudioWriter::close(std::string& error) {
+    const int result = sf_close(file_);
+    file_ = nullptr;
+    if (result != 0) {
+        error = sf_error_number(result);
+        return false;
+    }
+    return true;
+}
+
+} // namespace render

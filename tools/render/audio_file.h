@@ -1,0 +1,68 @@
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace render {
+
+// "16", "24", "32f", "64f" as libsndfile subtypes; 0 for anything else.
+int subtypeFromBitsOption(const std::string& bits);
+// "wav", "flac", "aiff" as libsndfile major formats; 0 for anything else.
+int majorFromFormatOption(const std::string& format);
+// The major format a file name's extension names (.wav, .flac, .aif, .aiff), or 0.
+int majorFromExtension(const std::string& path);
+std::string majorName(int major);
+std::string subtypeName(int subtype);
+
+// Reads an audio file block by block as doubles in -1..1, interleaved. Integer PCM is scaled by
+// exactly 2^-31 after libsndfile widens it to 32 bits, so every sample arrives unrounded.
+class AudioReader {
+  public:
+    static bool open(const std::string& path, AudioReader& reader, std::string& error);
+    AudioReader() = default;
+    ~AudioReader();
+    AudioReader(const AudioReader&) = delete;
+    AudioReader& operator=(const AudioReader&) = delete;
+
+    const SF_INFO& info() const { return info_; }
+    // Fills up to frames frames; returns how many were read (0 at the end).
+    int64_t read(std::vector<double>& interleaved, int64_t frames);
+
+  private:
+    SNDFILE* file_ = nullptr;
+    SF_INFO info_{};
+    std::vector<int32_t> intScratch_;
+    std::vector<float> floatScratch_;
+};
+
+// Writes interleaved doubles to an open file descriptor, which the writer then owns.
+// Integer PCM is rounded to the nearest step of its depth and clipped to its range here, not
+// by libsndfile, whose float scaling is not the inverse of its reading.
+class AudioWriter {
+  public:
+    static bool open(int fd, int format, int channels, int sampleRate, AudioWriter& writer,
+                     std::string& error);
+    AudioWriter() = default;
+    ~AudioWriter();
+    AudioWriter(const AudioWriter&) = delete;
+    AudioWriter& operator=(const AudioWriter&) = delete;
+
+    // Writes the frames; stored receives the values as the file now holds them.
+    bool write(const std::vector<double>& interleaved, int64_t frames, std::vector<double>& stored,
+               std::string& error);
+    bool close(std::string& error);
+    int64_t clippedSamples() const { return clipped_; }
+
+  private:
+    SNDFILE* file_ = nullptr;
+    int channels_ = 0;
+    int subtype_ = 0;
+    int64_t clipped_ = 0;
+    std::vector<int32_t> intScratch_;
+    std::vector<float> floatScratch_;
+};
+
+} // namespace render

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "loudness_meter.h"
+
+#include <cstdint>
+#include <string>
+
+namespace render {
+
+struct RenderReport {
+    std::string plugin;
+    std::string inputPath, outputPath;
+    std::string inputFormat, outputFormat;
+    Levels input{}, output{};
+    int sampleRate = 0;
+    int inputChannels = 0;
+    int64_t frames = 0;
+    int precision = 0;
+    int blockSize = 0;
+    int64_t clippedSamples = 0;
+    double seconds() const { return sampleRate > 0 ? double(frames) / sampleRate : 0.0; }
+    double processingSeconds = 0.0;
+    double speed() const { return processingSeconds > 0.0 ? seconds() / processingSeconds : 0.0; }
+};
+
+std::string reportText(const RenderReport& report);
+// One JSON object; levels of silence (minus infinity) are null.
+std::string reportJson(const RenderReport& report);
+
+} // namespace render
