@@ -17,8 +17,9 @@ template <class Sample> struct FloatDither {
     static double stepChannel(double v, uint32_t& noise) {
         const double r =
             std::is_same_v<Sample, float> ? static_cast<double>(static_cast<float>(v)) : v;
-        // frexp leaves the exponent unspecified for infinities and NaN; those stay as they are
-        // whatever the noise, so any fixed exponent will do for them.
+        // frexp leaves the exponent unspecified for infinities and NaN. With 0 the noise stays
+        // tiny: such a value passes as it is, and in the float call a finite value beyond the
+        // float range still writes as the infinity of its sign.
         int e = 0;
         if (std::isfinite(r)) std::frexp(r, &e);
         noise = xorshiftStep(noise);
