@@ -1,9 +1,11 @@
 // A stand-in VST 2.4 module for the renderer's tests: copies its input to its output, offers
 // only the 32-bit call, and has no parameters. Built in variants: FAKE_OUTPUTS sets the output
-// count, FAKE_ENTRY_NAME the exported entry's name (anything but VSTPluginMain hides it).
+// count, FAKE_ENTRY_NAME the exported entry's name (anything but VSTPluginMain hides it), and
+// FAKE_INTERRUPT_AT_CALL, when set, has the process interrupted (SIGINT) in that processing call.
 #include "aeffect.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -26,6 +28,10 @@ intptr_t VST2_CALLBACK dispatch(AEffect* effect, int32_t opcode, int32_t, intptr
 }
 
 void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs, int32_t frames) {
+#if defined(FAKE_INTERRUPT_AT_CALL)
+    static int calls = 0;
+    if (++calls == FAKE_INTERRUPT_AT_CALL) std::raise(SIGINT);
+#endif
     for (int32_t channel = 0; channel < effect->numOutputs; ++channel)
         std::copy(inputs[channel], inputs[channel] + frames, outputs[channel]);
 }

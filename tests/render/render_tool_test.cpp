@@ -315,6 +315,7 @@ TEST(Refusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
         {{in, out, "--plugin", NO_ENTRY_MODULE}, {"no VST entry point"}},
         {{in, out, "--plugin", ONE_OUTPUT_MODULE}, {"1 outputs", "two of each"}},
         {{in, out, "--plugin", PASSTHROUGH_MODULE, "--precision", "64"}, {"no 64-bit processing"}},
+        {{in, out, "--plugin", INTERRUPTING_MODULE, "--block", "64"}, {"interrupted"}},
         {{in, out, "--set", "Loudness=1"}, {"unknown parameter 'Loudness'", allNames, "0..1"}},
         {{in, out, "--set", "Drive=1.5"}, {"outside 0..1", allNames}},
         {{in, out, "--set", "Glue=-0.1"}, {"outside 0..1", allNames}},

@@ -68,8 +68,7 @@ int fail(const std::string& message) {
 }
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n(%s --help lists the options)\n", kProgram, message.c_str(),
-                 kProgram);
+    std::fprintf(stderr, "%s: %s (--help lists the options)\n", kProgram, message.c_str());
     return 2;
 }
 
