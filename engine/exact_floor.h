@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace corvalith2 {
+
+// floor and ceil without a library call. Below 2^52 in magnitude a double converts to a 64-bit
+// integer exactly after truncation, so truncating and stepping once toward the right side
+// gives the exact result; the sign is copied from the argument so that -0.0 and values in
+// (-1, 0) for ceil keep their negative zero, as the library gives them. Everything else (large
+// values, which are already integers, infinities, not-a-number) goes to the library.
+constexpr double kExactlyTruncatable = 4503599627370496.0; // 2^52
+
+inline double floorWithoutCall(double x) {
+    if (!(std::fabs(x) < kExactlyTruncatable)) return std::floor(x);
+    double t = static_cast<double>(static_cast<int64_t>(x));
+    if (t > x) t -= 1.0;
+    return std::copysign(t, x);
+}
+
+inline double ceilWithoutCall(double x) {
+    if (!(std::fabs(x) < kExactlyTruncatable)) return std::ceil(x);
+    double t = static_cast<double>(static_cast<int64_t>(x));
+    if (t < x) t += 1.0;
+    return std::copysign(t, x);
+}
+
+// The same as floorToInt32 (int_conversion.h): the floor when it fits 32 bits, INT32_MIN
+// for not-a-number and anything outside.
+inline int32_t floorToInt32WithoutCall(double x) {
+    if (!(x >= -2147483648.0 && x < 2147483648.0)) return std::numeric_limits<int32_t>::min();
+    int64_t t = static_cast<int64_t>(x);
+    if (static_cast<double>(t) > x) t -= 1;
+    return static_cast<int32_t>(t);
+}
+
+} // namespace corvalith2

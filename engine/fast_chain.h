@@ -1,0 +1,482 @@
+#pragma once
+
+#include "exact_floor.h"
+#include "lead_digit_fast.h"
+#include "literal_chain.h"
+#include "slope_sum.h"
+#include "stereo_pair.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace corvalith2 {
+
+// The same chain as runBlockLiteral, computing the same bits, arranged for speed: the state is
+// copied into locals before the loop and written back after it, so that the host's buffers
+// cannot alias it; the two channels, independent after the input stage, run side by side in
+// the lanes of a Pair; the clipper's and the glue's choices are lane selects instead of
+// branches; floors make no library call (the noise-draw modes, whose floors the compiler
+// already inlines, run as written, on the local noise states); the trend's slope sum, the history
+// shift and the leading digit take the constant-time forms whose exactness slope_sum.h and
+// lead_digit_fast.h argue, falling back to the literal forms where that argument does not hold.
+// The only calls left in the loop are the sines and cosines the chain must evaluate.
+namespace fast {
+
+struct SlewLanes {
+    Pair hist0, diff1a, diff2a, diff3a, hist1, diff1b, diff2b, diff3b, hist2, diff1c, diff2c, hist3,
+        diff1d, out, pred, factor;
+
+    SlewLanes(const SlewPredictor& l, const SlewPredictor& r)
+        : hist0(pairOf(l.hist0, r.hist0)), diff1a(pairOf(l.diff1a, r.diff1a)),
+          diff2a(pairOf(l.diff2a, r.diff2a)), diff3a(pairOf(l.diff3a, r.diff3a)),
+          hist1(pairOf(l.hist1, r.hist1)), diff1b(pairOf(l.diff1b, r.diff1b)),
+          diff2b(pairOf(l.diff2b, r.diff2b)), diff3b(pairOf(l.diff3b, r.diff3b)),
+          hist2(pairOf(l.hist2, r.hist2)), diff1c(pairOf(l.diff1c, r.diff1c)),
+          diff2c(pairOf(l.diff2c, r.diff2c)), hist3(pairOf(l.hist3, r.hist3)),
+          diff1d(pairOf(l.diff1d, r.diff1d)), out(pairOf(l.out, r.out)),
+          pred(pairOf(l.pred, r.pred)), factor(pairOf(l.factor, r.factor)) {}
+
+    void storeInto(SlewPredictor& l, SlewPredictor& r) const {
+        const Pair SlewLanes::*members[] = {
+            &SlewLanes::hist0,  &SlewLanes::diff1a, &SlewLanes::diff2a, &SlewLanes::diff3a,
+            &SlewLanes::hist1,  &SlewLanes::diff1b, &SlewLanes::diff2b, &SlewLanes::diff3b,
+            &SlewLanes::hist2,  &SlewLanes::diff1c, &SlewLanes::diff2c, &SlewLanes::hist3,
+            &SlewLanes::diff1d, &SlewLanes::out,    &SlewLanes::pred,   &SlewLanes::factor};
+        double SlewPredictor::*fields[] = {
+            &SlewPredictor::hist0,  &SlewPredictor::diff1a, &SlewPredictor::diff2a,
+            &SlewPredictor::diff3a, &SlewPredictor::hist1,  &SlewPredictor::diff1b,
+            &SlewPredictor::diff2b, &SlewPredictor::diff3b, &SlewPredictor::hist2,
+            &SlewPredictor::diff1c, &SlewPredictor::diff2c, &SlewPredictor::hist3,
+            &SlewPredictor::diff1d, &SlewPredictor::out,    &SlewPredictor::pred,
+            &SlewPredictor::factor};
+        for (int i = 0; i < 16; ++i) {
+            l.*fields[i] = leftOf(this->*members[i]);
+            r.*fields[i] = rightOf(this->*members[i]);
+        }
+    }
+
+    // SlewPredictor::step on both lanes.
+    Pair step(Pair slewCap, Pair slewCoef, Pair x) {
+        const Pair half = both(0.5);
+        diff1a = hist0 - x;
+        diff1b = hist1 - hist0;
+        diff1c = hist2 - hist1;
+        diff1d = hist3 - hist2;
+        diff2a = diff1b - diff1a;
+        diff2b = diff1c - diff1b;
+        diff2c = diff1d - diff1c;
+        diff3a = diff2b - diff2a;
+        diff3b = diff2c - diff2b;
+        const Pair q = (hist0 + diff1c) + diff3b;
+        const Pair h = (diff3a + diff3b) * half;
+        pred = -(q - h);
+        factor = capAbove((absOf(x - pred) * half) + (factor * half), slewCap);
+        hist3 = hist2;
+        hist2 = hist1;
+        hist1 = hist0;
+        hist0 = (pred * factor) + x;
+        const Pair newOut = x - ((slewCoef * x) + (pred * half));
+        const Pair slewLow = (out + newOut) * half;
+        out = newOut;
+        return slewLow;
+    }
+};
+
+struct SplitLanes {
+    Pair hist0, diff1a, diff2a, hist1, diff1b, diff2b, hist2, diff1c, diff3, factor, pred, prevPred;
+
+    SplitLanes(const SplitStage& l, const SplitStage& r)
+        : hist0(pairOf(l.hist0, r.hist0)), diff1a(pairOf(l.diff1a, r.diff1a)),
+          diff2a(pairOf(l.diff2a, r.diff2a)), hist1(pairOf(l.hist1, r.hist1)),
+          diff1b(pairOf(l.diff1b, r.diff1b)), diff2b(pairOf(l.diff2b, r.diff2b)),
+          hist2(pairOf(l.hist2, r.hist2)), diff1c(pairOf(l.diff1c, r.diff1c)),
+          diff3(pairOf(l.diff3, r.diff3)), factor(pairOf(l.factor, r.factor)),
+          pred(pairOf(l.pred, r.pred)), prevPred(pairOf(l.prevPred, r.prevPred)) {}
+
+    void storeInto(SplitStage& l, SplitStage& r) const {
+        const Pair SplitLanes::*members[] = {
+            &SplitLanes::hist0,  &SplitLanes::diff1a, &SplitLanes::diff2a, &SplitLanes::hist1,
+            &SplitLanes::diff1b, &SplitLanes::diff2b, &SplitLanes::hist2,  &SplitLanes::diff1c,
+            &SplitLanes::diff3,  &SplitLanes::factor, &SplitLanes::pred,   &SplitLanes::prevPred};
+        double SplitStage::*fields[] = {
+            &SplitStage::hist0,  &SplitStage::diff1a, &SplitStage::diff2a, &SplitStage::hist1,
+            &SplitStage::diff1b, &SplitStage::diff2b, &SplitStage::hist2,  &SplitStage::diff1c,
+            &SplitStage::diff3,  &SplitStage::factor, &SplitStage::pred,   &SplitStage::prevPred};
+        for (int i = 0; i < 12; ++i) {
+            l.*fields[i] = leftOf(this->*members[i]);
+            r.*fields[i] = rightOf(this->*members[i]);
+        }
+    }
+
+    // SplitStage::step on both lanes.
+    Pair step(Pair scale, Pair cap, Pair mix, Pair a) {
+        const Pair half = both(0.5);
+        diff1a = ((hist0 - a) + diff1a) * half;
+        diff1b = ((hist1 - hist0) + diff1b) * half;
+        diff1c = ((hist2 - hist1) + diff1c) * half;
+        diff2a = ((diff1b - diff1a) + diff2a) * half;
+        diff2b = ((diff1c - diff1b) + diff2b) * half;
+        diff3 = ((diff2b - diff2a) + diff3) * half;
+        const Pair p = (((hist0 + diff1b) + diff3) + pred) * half;
+        factor = capAbove((((absOf(a - p) * scale) * both(8.0)) + factor) * half, cap);
+        hist2 = hist1;
+        hist1 = hist0;
+        pred = (mix * a) + p;
+        hist0 = ((both(1.0) - factor) * a) + (factor * pred);
+        const Pair low = (prevPred + pred) * half;
+        prevPred = pred;
+        return low;
+    }
+};
+
+inline Pair sinOfLanes(Pair x) {
+    return pairOf(std::sin(leftOf(x)), std::sin(rightOf(x)));
+}
+
+// shapeBand on both lanes; the sign of the amount is fixed for a block.
+inline Pair shapeLanes(Pair x, double amount) {
+    const Pair limit = both(kShapeLimit);
+    if (amount > 0.0) {
+        Pair c = capAbove(x * limit, limit);
+        c = select(c < -limit, -limit, c);
+        return x * both(1.0 - amount) + sinOfLanes(c) * both(amount);
+    }
+    if (amount < 0.0) {
+        const Pair t = absOf(x) * limit;
+        const double tL = leftOf(t), tR = rightOf(t);
+        const Pair b = pairOf(tL > kShapeLimit ? 1.0 : 1.0 - std::cos(tL),
+                              tR > kShapeLimit ? 1.0 : 1.0 - std::cos(tR));
+        const Pair amountPlusOne = both(amount + 1.0);
+        const Pair curve = (b * both(amount)) * limit;
+        x = select(x > both(0.0), x * amountPlusOne - curve, x);
+        x = select(x < both(0.0), amountPlusOne * x + curve, x);
+        return x;
+    }
+    return x;
+}
+
+struct ClipperLanes {
+    Pair clipLast;
+    PairMask wasPos, wasNeg;
+
+    ClipperLanes(const OutputClipper& l, const OutputClipper& r)
+        : clipLast(pairOf(l.clipLast, r.clipLast)), wasPos(masksOf(l.clipWasPos, r.clipWasPos)),
+          wasNeg(masksOf(l.clipWasNeg, r.clipWasNeg)) {}
+
+    void storeInto(OutputClipper& l, OutputClipper& r) const {
+        l.clipLast = leftOf(clipLast);
+        r.clipLast = rightOf(clipLast);
+        l.clipWasPos = leftOf(wasPos);
+        r.clipWasPos = rightOf(wasPos);
+        l.clipWasNeg = leftOf(wasNeg);
+        r.clipWasNeg = rightOf(wasNeg);
+    }
+
+    // OutputClipper::step on both lanes, each branch a select of both outcomes.
+    Pair step(Pair driveOutFactor, Pair bandSum) {
+        const Pair aScale = both(OutputClipper::kMapAScale);
+        const Pair aOffset = both(OutputClipper::kMapAOffset);
+        const Pair bScale = both(OutputClipper::kMapBScale);
+        const Pair bOffset = both(OutputClipper::kMapBOffset);
+        const Pair threshold = both(OutputClipper::kThreshold);
+        Pair x = capAbove(bandSum * driveOutFactor, both(4.0));
+        x = select(x < both(-4.0), both(-4.0), x);
+        const Pair reshapedPos =
+            select(clipLast > x, x * aScale + aOffset, clipLast * bScale + bOffset);
+        clipLast = select(wasPos, reshapedPos, clipLast);
+        wasPos = x > threshold;
+        x = select(wasPos, clipLast * aScale + aOffset, x);
+        const Pair reshapedNeg =
+            select(x > clipLast, x * aScale - aOffset, clipLast * bScale - bOffset);
+        clipLast = select(wasNeg, reshapedNeg, clipLast);
+        wasNeg = x < -threshold;
+        x = select(wasNeg, clipLast * aScale - aOffset, x);
+        const Pair clipOut = clipLast;
+        clipLast = x;
+        return clipOut;
+    }
+};
+
+// GlueStage::step on both lanes, given cos(glueFollow * glueFollow) of the previous follower.
+inline Pair glueLanes(Pair& follow, Pair cosOfSquare, const GlueCoefficients& k, Pair clipOut) {
+    const Pair slewStep = cosOfSquare * both(k.glueSlew);
+    const Pair diff = clipOut - follow;
+    Pair candidate = select(diff > slewStep, follow + slewStep, clipOut);
+    candidate = select(-diff > slewStep, follow - slewStep, candidate);
+    follow = candidate;
+    return both(k.clipWeight) * clipOut + follow * both(k.glueMix);
+}
+
+// Mode 1's correction and rounding for one channel (TrendRounding::leakyRound).
+inline int32_t leakyRoundFast(bool leakFlip, int32_t w, double scaled, double& leakA, double& leakB,
+                              double& leakErr, SlidingHistory& history) {
+    constexpr double k = TrendRounding::kLeak;
+    double leakCorr;
+    if (leakFlip) {
+        leakA = leakA * k + leakErr;
+        leakB = leakB * k - leakErr;
+        leakCorr = leakA;
+    } else {
+        leakA = leakA * k - leakErr;
+        leakB = leakB * k + leakErr;
+        leakCorr = leakB;
+    }
+    const double y = scaled + leakCorr;
+    const int32_t chosen = trendRoundFast(y, history, w);
+    leakErr = (floorWithoutCall(y) - chosen) * k;
+    return chosen;
+}
+
+// BenfordQuantizer::stepChannel with the leading digit from comparisons, and one costing where
+// both candidates book the same digit and the tentative count comes out the same: the cost
+// and the decay request are then the same by construction, and so is the restored count.
+inline double benfordChannelFast(double blend, DigitCounts& counts, double& benfordErr) {
+    bool digitDecay = false;
+    const double scaled = blend * kStepsPerUnit;
+    const double x = scaled - benfordErr;
+    const double lowCand = floorWithoutCall(x);
+    const int32_t lowDigit = leadDigitFast(lowCand);
+    const int32_t highDigit = leadDigitFast(ceilWithoutCall(x));
+    auto costTentatively = [&counts, &digitDecay](int32_t digit, double& raised) {
+        raised = counts[digit] + 1.0;
+        if (raised > BenfordQuantizer::kDecayTrigger) digitDecay = true;
+        double cost = 0.0;
+        for (int d = 1; d <= 9; ++d)
+            cost = (digitExpected[d] - (d == digit ? raised : counts[d])) + cost;
+        counts[digit] = raised - 1.0;
+        return cost;
+    };
+    double lowCost = 0.0, highCost = 0.0, lowRaised = 0.0, highRaised = 0.0;
+    if (lowDigit != kNoDigit) lowCost = costTentatively(lowDigit, lowRaised);
+    if (highDigit != kNoDigit) {
+        if (highDigit == lowDigit && counts[highDigit] + 1.0 == lowRaised)
+            highCost = lowCost;
+        else
+            highCost = costTentatively(highDigit, highRaised);
+    }
+    double chosen;
+    if (highCost > lowCost) {
+        chosen = lowCand;
+        if (lowDigit != kNoDigit) counts[lowDigit] = counts[lowDigit] + 1.0;
+    } else {
+        chosen = floorWithoutCall(x + 1.0);
+        if (highDigit != kNoDigit) counts[highDigit] = counts[highDigit] + 1.0;
+    }
+    if (digitDecay) {
+        for (int d = 1; d <= 9; ++d)
+            counts[d] = counts[d] * 0.99;
+    }
+    benfordErr = (chosen - scaled) + benfordErr;
+    const double limit = std::fabs(x);
+    if (benfordErr > limit) benfordErr = limit;
+    if (benfordErr < -limit) benfordErr = -limit;
+    double written = x * kUnitsPerStep;
+    if (written > 1.0) written = 1.0;
+    if (written < -1.0) written = -1.0;
+    return written;
+}
+
+// FloatDither::stepChannel with the exponent read from the bits and 2^(e + 62) built from
+// them. Zero, subnormal, infinite and not-a-number values, and exponents whose power would
+// leave the normal range, take the literal form.
+template <class Sample> double floatDitherChannelFast(double v, uint32_t& noise) {
+    const double r = std::is_same_v<Sample, float> ? static_cast<double>(static_cast<float>(v)) : v;
+    uint64_t bits;
+    std::memcpy(&bits, &r, sizeof bits);
+    const int32_t biasedExponent = static_cast<int32_t>((bits >> 52) & 0x7FF);
+    if (biasedExponent == 0 || biasedExponent > 1983)
+        return FloatDither<Sample>::stepChannel(v, noise);
+    const int32_t e = biasedExponent - 1022; // frexp's exponent: r = m * 2^e, 0.5 <= |m| < 1
+    noise = xorshiftStep(noise);
+    const double t =
+        (static_cast<double>(noise) - 2147483647.0) * FloatDither<Sample>::fpNoiseDepth;
+    const uint64_t powerBits = static_cast<uint64_t>(e + 62 + 1023) << 52;
+    double g;
+    std::memcpy(&g, &powerBits, sizeof g);
+    return g * t + v;
+}
+
+template <class Sample, OutputMode mode>
+void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
+              Sample* const* outputs, int32_t sampleFrames) {
+    const Sample* inL = inputs[0];
+    const Sample* inR = inputs[1];
+    Sample* outL = outputs[0];
+    Sample* outR = outputs[1];
+
+    const double driveGain = b.input.driveGain;
+    const double sidepassCoef = b.input.sidepassCoef;
+    const double sidepassRetain = b.input.sidepassRetain;
+    const Pair slewCap = both(b.split.slewCap), slewCoef = both(b.split.slewCoef);
+    const Pair upperScale = both(b.split.upperScale), upperCap = both(b.split.upperCap),
+               upperMix = both(b.split.upperMix);
+    const Pair lowerScale = both(b.split.lowerScale), lowerCap = both(b.split.lowerCap),
+               lowerMix = both(b.split.lowerMix);
+    const BandShapingCoefficients shaping = b.shaping;
+    const Pair girthFactor = both(shaping.girthFactor), girthWeight = both(shaping.girthWeight),
+               skronkWeight = both(shaping.skronkWeight), scopeGain = both(shaping.scopeGain);
+    const Pair driveOutFactor = both(b.clipper.driveOutFactor);
+    const GlueCoefficients glue = b.glue;
+    const int32_t w = b.histWindow;
+
+    double sideLowA = s.input.sideLowA, sideLowB = s.input.sideLowB, sideLow2 = s.input.sideLow2;
+    bool sideLowFlip = s.input.sideLowFlip;
+    // sin(sideLow2) again only when its argument moved: with Sidepas 0 it stays put.
+    double sineArgument = sideLow2, sineOfArgument = std::sin(sideLow2);
+    SlewLanes slew(s.slewL, s.slewR);
+    SplitLanes upper(s.upperSplitL, s.upperSplitR);
+    SplitLanes lower(s.lowerSplitL, s.lowerSplitR);
+    ClipperLanes clipper(s.clipL, s.clipR);
+    Pair follow = pairOf(s.glueL.glueFollow, s.glueR.glueFollow);
+    uint32_t noiseL = s.noiseL, noiseR = s.noiseR;
+
+    constexpr bool trend = mode == kModeMulv || mode == kModeQuorvane;
+    // Sized only where a trend mode runs; the others keep a one-entry stand-in.
+    std::conditional_t<trend, SlidingHistory, int> historyL = [&] {
+        if constexpr (trend)
+            return SlidingHistory(s.trend.outHistL, w);
+        else
+            return 0;
+    }();
+    std::conditional_t<trend, SlidingHistory, int> historyR = [&] {
+        if constexpr (trend)
+            return SlidingHistory(s.trend.outHistR, w);
+        else
+            return 0;
+    }();
+    double leakAL = s.trend.leakAL, leakBL = s.trend.leakBL, leakErrL = s.trend.leakErrL;
+    double leakAR = s.trend.leakAR, leakBR = s.trend.leakBR, leakErrR = s.trend.leakErrR;
+    bool leakFlip = s.trend.leakFlip;
+    NoiseDrawDither noiseDraw = s.noiseDraw;
+    DigitCounts digitCountL = s.benford.digitCountL, digitCountR = s.benford.digitCountR;
+    double benfordErrL = s.benford.benfordErrL, benfordErrR = s.benford.benfordErrR;
+
+    for (int32_t i = 0; i < sampleFrames; ++i) {
+        // The glue's cosines depend on the previous sample only: start them first.
+        const Pair followSquared = follow * follow;
+        const Pair cosOfSquare =
+            pairOf(std::cos(leftOf(followSquared)), std::cos(rightOf(followSquared)));
+
+        const double inputL = guardInput(static_cast<double>(inL[i]), noiseL);
+        const double inputR = guardInput(static_cast<double>(inR[i]), noiseR);
+
+        // InputStage::step
+        const double l = inputL * driveGain;
+        const double r = inputR * driveGain;
+        const double mid = l + r;
+        const double side = l - r;
+        const double sNew = side * sidepassCoef;
+        double first;
+        if (sideLowFlip) {
+            sideLowA = sideLowA * sidepassRetain + sNew;
+            first = sideLowA;
+        } else {
+            sideLowB = sideLowB * sidepassRetain + sNew;
+            first = sideLowB;
+        }
+        sideLow2 = sideLow2 * sidepassRetain + first * sidepassCoef;
+        if (std::memcmp(&sideLow2, &sineArgument, sizeof sideLow2) != 0) {
+            sineArgument = sideLow2;
+            sineOfArgument = std::sin(sideLow2);
+        }
+        const double sideOut = side - sineOfArgument;
+        sideLowFlip = !sideLowFlip;
+        const Pair splitIn = pairOf((sideOut + mid) * 0.5, (mid - sideOut) * 0.5);
+
+        // splitChannel
+        const Pair slewLow = slew.step(slewCap, slewCoef, splitIn);
+        const Pair upperLow = upper.step(upperScale, upperCap, upperMix, slewLow);
+        const Pair bottom = lower.step(lowerScale, lowerCap, lowerMix, upperLow);
+        const Pair topBand = splitIn - slewLow;
+        const Pair upperBand = slewLow - upperLow;
+        const Pair lowerBand = upperLow - bottom;
+
+        // shapeAndSum
+        const Pair bottomScaled = bottom * girthFactor;
+        const Pair lowerShaped = shapeLanes(lowerBand, shaping.girthAmount);
+        Pair sum = lowerShaped * girthWeight + bottomScaled;
+        const Pair upperShaped = shapeLanes(upperBand, shaping.skronkAmount);
+        sum = upperShaped * skronkWeight + sum;
+        const Pair topShaped = shapeLanes(topBand, shaping.scopeAmount);
+        const Pair bandSum = topShaped * scopeGain + sum;
+
+        const Pair clipOut = clipper.step(driveOutFactor, bandSum);
+        const Pair blend = glueLanes(follow, cosOfSquare, glue, clipOut);
+        const double blendL = leftOf(blend), blendR = rightOf(blend);
+
+        double finalL, finalR;
+        if constexpr (mode == kModeMulv) {
+            finalL = trendRoundFast(blendL * kStepsPerUnit, historyL, w) * kUnitsPerStep;
+            finalR = trendRoundFast(blendR * kStepsPerUnit, historyR, w) * kUnitsPerStep;
+        } else if constexpr (mode == kModeQuorvane) {
+            const int32_t chosenL = leakyRoundFast(leakFlip, w, blendL * kStepsPerUnit, leakAL,
+                                                   leakBL, leakErrL, historyL);
+            const int32_t chosenR = leakyRoundFast(leakFlip, w, blendR * kStepsPerUnit, leakAR,
+                                                   leakBR, leakErrR, historyR);
+            finalL = chosenL * kUnitsPerStep;
+            finalR = chosenR * kUnitsPerStep;
+            leakFlip = !leakFlip;
+        } else if constexpr (mode == kModeTrisell) {
+            NoiseDrawDither::stepTrisell(noiseL, noiseR, blendL, blendR, finalL, finalR);
+        } else if constexpr (mode == kModeBrevant) {
+            noiseDraw.stepBrevant(noiseL, noiseR, blendL, blendR, finalL, finalR);
+        } else if constexpr (mode == kModeZell) {
+            finalL = benfordChannelFast(blendL, digitCountL, benfordErrL);
+            finalR = benfordChannelFast(blendR, digitCountR, benfordErrR);
+        } else if constexpr (mode == kModeBypass) {
+            finalL = floatDitherChannelFast<Sample>(blendL, noiseL);
+            finalR = floatDitherChannelFast<Sample>(blendR, noiseR);
+        } else {
+            finalL = blendL;
+            finalR = blendR;
+        }
+        outL[i] = static_cast<Sample>(finalL);
+        outR[i] = static_cast<Sample>(finalR);
+    }
+
+    s.input.sideLowA = sideLowA;
+    s.input.sideLowB = sideLowB;
+    s.input.sideLow2 = sideLow2;
+    s.input.sideLowFlip = sideLowFlip;
+    slew.storeInto(s.slewL, s.slewR);
+    upper.storeInto(s.upperSplitL, s.upperSplitR);
+    lower.storeInto(s.lowerSplitL, s.lowerSplitR);
+    clipper.storeInto(s.clipL, s.clipR);
+    s.glueL.glueFollow = leftOf(follow);
+    s.glueR.glueFollow = rightOf(follow);
+    if constexpr (trend) {
+        historyL.storeInto(s.trend.outHistL);
+        historyR.storeInto(s.trend.outHistR);
+    }
+    if constexpr (mode == kModeQuorvane) {
+        s.trend.leakAL = leakAL;
+        s.trend.leakBL = leakBL;
+        s.trend.leakAR = leakAR;
+        s.trend.leakBR = leakBR;
+        s.trend.leakErrL = leakErrL;
+        s.trend.leakErrR = leakErrR;
+        s.trend.leakFlip = leakFlip;
+    }
+    if constexpr (mode == kModeBrevant) s.noiseDraw = noiseDraw;
+    if constexpr (mode == kModeZell) {
+        s.benford.digitCountL = digitCountL;
+        s.benford.digitCountR = digitCountR;
+        s.benford.benfordErrL = benfordErrL;
+        s.benford.benfordErrR = benfordErrR;
+    }
+    s.noiseL = noiseL;
+    s.noiseR = noiseR;
+}
+
+} // namespace fast
+
+template <class Sample, OutputMode mode> struct FastChain {
+    static void run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
+                    Sample* const* outputs, int32_t sampleFrames) {
+        fast::runBlock<Sample, mode>(s, b, inputs, outputs, sampleFrames);
+    }
+};
+
+} // namespace corvalith2

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "band_shaping.h"
+#include "band_split.h"
+#include "block_values.h"
+#include "engine_state.h"
+#include "float_dither.h"
+#include "input_guard.h"
+
+#include <cstdint>
+
+namespace corvalith2 {
+
+enum OutputMode : int32_t {
+    kModeMulv = 0,
+    kModeQuorvane,
+    kModeTrisell,
+    kModeBrevant,
+    kModeZell,
+    kModeBypass,
+    kModeUnchanged, // any other ditherMode
+};
+
+// One block through the chain exactly as each stage is written, stage by stage on the engine
+// state. It is the reference the faster block loop (fast_chain.h) is tested against.
+template <class Sample, OutputMode mode>
+void runBlockLiteral(EngineState& s, const BlockValues& b, const Sample* const* inputs,
+                     Sample* const* outputs, int32_t sampleFrames) {
+    const Sample* inL = inputs[0];
+    const Sample* inR = inputs[1];
+    Sample* outL = outputs[0];
+    Sample* outR = outputs[1];
+    for (int32_t i = 0; i < sampleFrames; ++i) {
+        const double inputL = guardInput(static_cast<double>(inL[i]), s.noiseL);
+        const double inputR = guardInput(static_cast<double>(inR[i]), s.noiseR);
+
+        double splitInL, splitInR;
+        s.input.step(b.input, inputL, inputR, splitInL, splitInR);
+        const Bands bandsL = splitChannel(b.split, s.slewL, s.upperSplitL, s.lowerSplitL, splitInL);
+        const Bands bandsR = splitChannel(b.split, s.slewR, s.upperSplitR, s.lowerSplitR, splitInR);
+        const double bandSumL = shapeAndSum(b.shaping, bandsL);
+        const double bandSumR = shapeAndSum(b.shaping, bandsR);
+        const double clipOutL = s.clipL.step(b.clipper, bandSumL);
+        const double clipOutR = s.clipR.step(b.clipper, bandSumR);
+        const double blendL = s.glueL.step(b.glue, clipOutL);
+        const double blendR = s.glueR.step(b.glue, clipOutR);
+
+        double finalL, finalR;
+        if constexpr (mode == kModeMulv) {
+            s.trend.stepMulv(b.histWindow, blendL, blendR, finalL, finalR);
+        } else if constexpr (mode == kModeQuorvane) {
+            s.trend.stepQuorvane(b.histWindow, blendL, blendR, finalL, finalR);
+        } else if constexpr (mode == kModeTrisell) {
+            NoiseDrawDither::stepTrisell(s.noiseL, s.noiseR, blendL, blendR, finalL, finalR);
+        } else if constexpr (mode == kModeBrevant) {
+            s.noiseDraw.stepBrevant(s.noiseL, s.noiseR, blendL, blendR, finalL, finalR);
+        } else if constexpr (mode == kModeZell) {
+            s.benford.step(blendL, blendR, finalL, finalR);
+        } else if constexpr (mode == kModeBypass) {
+            FloatDither<Sample>::step(s.noiseL, s.noiseR, blendL, blendR, finalL, finalR);
+        } else {
+            finalL = blendL;
+            finalR = blendR;
+        }
+        outL[i] = static_cast<Sample>(finalL);
+        outR[i] = static_cast<Sample>(finalR);
+    }
+}
+
+// The block loop that ditherMode selects, for either form of the chain.
+template <class Sample, template <class, OutputMode> class Form>
+void runBlockInMode(int32_t ditherMode, EngineState& s, const BlockValues& b,
+                    const Sample* const* inputs, Sample* const* outputs, int32_t sampleFrames) {
+    switch (ditherMode) {
+    case kModeMulv:
+        return Form<Sample, kModeMulv>::run(s, b, inputs, outputs, sampleFrames);
+    case kModeQuorvane:
+        return Form<Sample, kModeQuorvane>::run(s, b, inputs, outputs, sampleFrames);
+    case kModeTrisell:
+        return Form<Sample, kModeTrisell>::run(s, b, inputs, outputs, sampleFrames);
+    case kModeBrevant:
+        return Form<Sample, kModeBrevant>::run(s, b, inputs, outputs, sampleFrames);
+    case kModeZell:
+        return Form<Sample, kModeZell>::run(s, b, inputs, outputs, sampleFrames);
+    case kModeBypass:
+        return Form<Sample, kModeBypass>::run(s, b, inputs, outputs, sampleFrames);
+    default:
+        return Form<Sample, kModeUnchanged>::run(s, b, inputs, outputs, sampleFrames);
+    }
+}
+
+template <class Sample, OutputMode mode> struct LiteralChain {
+    static void run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
+                    Sample* const* outputs, int32_t sampleFrames) {
+        runBlockLiteral<Sample, mode>(s, b, inputs, outputs, sampleFrames);
+    }
+};
+
+} // namespace corvalith2

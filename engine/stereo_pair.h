@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define CORVALITH2_SSE2_PAIRS 1
+#endif
+
+namespace corvalith2 {
+
+// The left and right values of one quantity, processed together: each operation is one IEEE
+// operation per lane (SSE2 where the target has it, two scalars elsewhere), so a lane computes
+// exactly what the scalar code computes for its channel.
+#if defined(CORVALITH2_SSE2_PAIRS)
+struct Pair {
+    __m128d v;
+};
+struct PairMask {
+    __m128d m;
+};
+inline Pair pairOf(double left, double right) {
+    return {_mm_set_pd(right, left)};
+}
+inline Pair both(double value) {
+    return {_mm_set1_pd(value)};
+}
+inline double leftOf(Pair p) {
+    return _mm_cvtsd_f64(p.v);
+}
+inline double rightOf(Pair p) {
+    return _mm_cvtsd_f64(_mm_unpackhi_pd(p.v, p.v));
+}
+inline Pair operator+(Pair a, Pair b) {
+    return {_mm_add_pd(a.v, b.v)};
+}
+inline Pair operator-(Pair a, Pair b) {
+    return {_mm_sub_pd(a.v, b.v)};
+}
+inline Pair operator*(Pair a, Pair b) {
+    return {_mm_mul_pd(a.v, b.v)};
+}
+inline Pair operator-(Pair a) {
+    return {_mm_xor_pd(a.v, _mm_set1_pd(-0.0))};
+}
+inline Pair absOf(Pair a) {
+    return {_mm_andnot_pd(_mm_set1_pd(-0.0), a.v)};
+}
+inline PairMask operator>(Pair a, Pair b) {
+    return {_mm_cmpgt_pd(a.v, b.v)};
+}
+inline PairMask operator<(Pair a, Pair b) {
+    return {_mm_cmplt_pd(a.v, b.v)};
+}
+inline PairMask noLanes() {
+    return {_mm_setzero_pd()};
+}
+inline PairMask masksOf(bool left, bool right) {
+    return {_mm_castsi128_pd(_mm_set_epi64x(right ? -1 : 0, left ? -1 : 0))};
+}
+inline bool leftOf(PairMask m) {
+    return (_mm_movemask_pd(m.m) & 1) != 0;
+}
+inline bool rightOf(PairMask m) {
+    return (_mm_movemask_pd(m.m) & 2) != 0;
+}
+inline bool anyOf(PairMask m) {
+    return _mm_movemask_pd(m.m) != 0;
+}
+inline PairMask operator&(PairMask a, PairMask b) {
+    return {_mm_and_pd(a.m, b.m)};
+}
+inline PairMask andNot(PairMask a, PairMask b) {
+    return {_mm_andnot_pd(b.m, a.m)};
+} // a & ~b
+// Where the mask is set, ifSet; elsewhere ifClear. Bits are moved, not computed.
+inline Pair select(PairMask m, Pair ifSet, Pair ifClear) {
+    return {_mm_or_pd(_mm_and_pd(m.m, ifSet.v), _mm_andnot_pd(m.m, ifClear.v))};
+}
+// if (value > cap) value = cap, lane by lane; a value that is not a number stays.
+inline Pair capAbove(Pair value, Pair cap) {
+    return {_mm_min_pd(cap.v, value.v)};
+}
+#else
+struct Pair {
+    double l, r;
+};
+struct PairMask {
+    bool l, r;
+};
+inline Pair pairOf(double left, double right) {
+    return {left, right};
+}
+inline Pair both(double value) {
+    return {value, value};
+}
+inline double leftOf(Pair p) {
+    return p.l;
+}
+inline double rightOf(Pair p) {
+    return p.r;
+}
+inline Pair operator+(Pair a, Pair b) {
+    return {a.l + b.l, a.r + b.r};
+}
+inline Pair operator-(Pair a, Pair b) {
+    return {a.l - b.l, a.r - b.r};
+}
+inline Pair operator*(Pair a, Pair b) {
+    return {a.l * b.l, a.r * b.r};
+}
+inline Pair operator-(Pair a) {
+    return {-a.l, -a.r};
+}
+inline Pair absOf(Pair a) {
+    return {std::fabs(a.l), std::fabs(a.r)};
+}
+inline PairMask operator>(Pair a, Pair b) {
+    return {a.l > b.l, a.r > b.r};
+}
+inline PairMask operator<(Pair a, Pair b) {
+    return {a.l < b.l, a.r < b.r};
+}
+inline PairMask noLanes() {
+    return {false, false};
+}
+inline PairMask masksOf(bool left, bool right) {
+    return {left, right};
+}
+inline bool leftOf(PairMask m) {
+    return m.l;
+}
+inline bool rightOf(PairMask m) {
+    return m.r;
+}
+inline bool anyOf(PairMask m) {
+    return m.l || m.r;
+}
+inline PairMask operator&(PairMask a, PairMask b) {
+    return {a.l && b.l, a.r && b.r};
+}
+inline PairMask andNot(PairMask a, PairMask b) {
+    return {a.l && !b.l, a.r && !b.r};
+}
+inline Pair select(PairMask m, Pair ifSet, Pair ifClear) {
+    return {m.l ? ifSet.l : ifClear.l, m.r ? ifSet.r : ifClear.r};
+}
+inline Pair capAbove(Pair value, Pair cap) {
+    return {value.l > cap.l ? cap.l : value.l, value.r > cap.r ? cap.r : value.r};
+}
+#endif
+
+} // namespace corvalith2

@@ -1,0 +1,152 @@
+#include "block_values.h"
+#include "engine.h"
+#include "fast_chain.h"
+#include "literal_chain.h"
+#include "music_signal.h"
+#include "state_bits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+using corvalith2::BlockValues;
+using corvalith2::EngineState;
+using corvalith2::ParameterValues;
+
+namespace {
+
+struct Settings {
+    const char* name;
+    ParameterValues p; // dither is set per mode
+};
+
+const Settings kSettings[] = {
+    {"default", {0.0, 0.0, 0.5, 0.5, 0.5, 0.5, 0.0}},
+    {"every stage active", {0.4, 0.6, 0.7, 0.3, 0.65, 0.6, 0.0}},
+    {"all at 1", {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.0}},
+    {"all at 0", {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}},
+    {"outside 0 to 1", {1.3, -0.2, 1.7, -0.5, 2.0, -0.4, 0.0}},
+};
+
+double ditherForMode(int mode) {
+    return mode == 5 ? 1.0 : mode > 5 ? 1.5 : (mode + 0.5) / 5.999;
+}
+
+// A loud stretch of music (it crosses into a clipper-driving passage) with hostile samples
+// spliced in: silence, subnormals, values far beyond full scale, infinities, not-a-number.
+std::vector<double> testSignal(bool left) {
+    static const MusicSignal music(44100.0, 48000);
+    const std::vector<double>& source = left ? music.left : music.right;
+    std::vector<double> v(source.begin() + 43000, source.begin() + 46000);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double hostile[] = {0.0,  -0.0,  1e-30, std::numeric_limits<double>::denorm_min(),
+                              1e30, -1e30, 7.0,   -7.0};
+    for (size_t i = 0; i < std::size(hostile); ++i)
+        v[200 + 37 * i + (left ? 0 : 3)] = hostile[i];
+    v[2500 + (left ? 0 : 1)] = left ? inf : std::nan("");
+    return v;
+}
+
+// A state at the edges of the fast forms' proofs: histories spanning more than 2^24 steps and
+// entries the engine never writes, digit counters just below the decay trigger, fractional
+// and negative, large carried errors, clipper flags set, large leak accumulators.
+EngineState edgeState() {
+    EngineState s;
+    for (int k = 0; k < corvalith2::kHistorySize; ++k) {
+        s.trend.outHistL[k] = (k % 2 ? 1.0 : -1.0) * (8388600.0 + k);
+        s.trend.outHistR[k] = k < 50 ? k * 0.5 : -2147483648.0;
+    }
+    s.benford.digitCountL = {0, 981.5, 0.3, 125, 97, 79, 67, 58, 51, 982};
+    s.benford.digitCountR = {0, -1.0, 176, 1e-9, 97, 79, 67, 58, 51, 46};
+    s.benford.benfordErrL = 1.0e6;
+    s.benford.benfordErrR = -0.75;
+    s.clipL.clipWasPos = true;
+    s.clipL.clipLast = 1.2;
+    s.clipR.clipWasNeg = true;
+    s.clipR.clipLast = -0.99;
+    s.trend.leakAL = 4.0e9;
+    s.trend.leakBR = -3.5e9;
+    s.trend.leakFlip = false;
+    s.input.sideLowFlip = false;
+    s.input.sideLow2 = -0.0;
+    s.glueL.glueFollow = 0.9;
+    s.noiseL = 0xFFFFFFFFu;
+    s.noiseR = 1u;
+    return s;
+}
+
+template <class Sample> struct Rendered {
+    std::vector<Sample> left, right;
+    std::vector<uint64_t> state;
+};
+
+template <class Sample, template <class, corvalith2::OutputMode> class Form>
+Rendered<Sample> render(EngineState s, const BlockValues& b, const std::vector<double>& inL,
+                        const std::vector<double>& inR) {
+    const std::vector<Sample> l(inL.begin(), inL.end()), r(inR.begin(), inR.end());
+    Rendered<Sample> out{std::vector<Sample>(l.size()), std::vector<Sample>(l.size()), {}};
+    const int32_t sizes[] = {1, 7, 64, 513, 2};
+    size_t start = 0;
+    for (int block = 0; start < l.size(); ++block) {
+        const int32_t n =
+            std::min<int32_t>(sizes[block % 5], static_cast<int32_t>(l.size() - start));
+        const Sample* in[] = {l.data() + start, r.data() + start};
+        Sample* o[] = {out.left.data() + start, out.right.data() + start};
+        corvalith2::runBlockInMode<Sample, Form>(b.ditherMode, s, b, in, o, n);
+        start += n;
+    }
+    out.state = stateBits(s);
+    return out;
+}
+
+// The first index whose bits differ; any two not-a-numbers count as equal (state_bits.h).
+template <class T> size_t firstDifference(const std::vector<T>& a, const std::vector<T>& b) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        if constexpr (std::is_floating_point_v<T>) {
+            if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+        }
+        if (std::memcmp(&a[i], &b[i], sizeof(T)) != 0) return i;
+    }
+    return a.size();
+}
+
+template <class Sample> void expectSameBits(const char* precision) {
+    const std::vector<double> inL = testSignal(true), inR = testSignal(false);
+    const EngineState starts[] = {EngineState{}, edgeState()};
+    for (const Settings& settings : kSettings) {
+        for (int mode : {0, 1, 2, 3, 4, 5, 8}) {
+            for (float rate : {8000.0f, 44100.0f, 96000.0f, 192000.0f, 400000.0f}) {
+                ParameterValues p = settings.p;
+                p.dither = ditherForMode(mode);
+                const BlockValues b = BlockValues::compute(rate, p);
+                for (int start = 0; start < 2; ++start) {
+                    const auto literal =
+                        render<Sample, corvalith2::LiteralChain>(starts[start], b, inL, inR);
+                    const auto fast =
+                        render<Sample, corvalith2::FastChain>(starts[start], b, inL, inR);
+                    const std::string where = std::string(precision) + ", " + settings.name +
+                                              ", mode " + std::to_string(mode) + ", " +
+                                              std::to_string(rate) + " Hz, " +
+                                              (start ? "edge state" : "fresh state");
+                    ASSERT_EQ(firstDifference(fast.left, literal.left), inL.size()) << where;
+                    ASSERT_EQ(firstDifference(fast.right, literal.right), inL.size()) << where;
+                    ASSERT_EQ(firstDifference(fast.state, literal.state), literal.state.size())
+                        << where;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST(FastChain, SameOutputAndStateBitsAsTheLiteralChainInEveryModeRateAndSetting) {
+    expectSameBits<float>("float");
+    expectSameBits<double>("double");
+}

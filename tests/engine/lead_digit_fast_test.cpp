@@ -1,0 +1,46 @@
+#include "lead_digit_fast.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+using corvalith2::leadDigit;
+using corvalith2::leadDigitFast;
+
+namespace {
+
+int32_t trueLeadingDigit(uint32_t n) {
+    while (n >= 10u)
+        n /= 10u;
+    return static_cast<int32_t>(n);
+}
+
+} // namespace
+
+// The proof the fast form rests on: over the whole range 1 to 2^25 the literal loops of
+// divisions by 10 give the true leading decimal digit, and so do the comparisons.
+TEST(LeadDigitProof, LiteralLoopAndComparisonsGiveTheTrueDigitForEveryIntegerUpTo2To25) {
+    uint32_t literalWrong = 0, fastWrong = 0, firstLiteralWrong = 0, firstFastWrong = 0;
+    for (uint32_t n = 1; n <= (1u << 25); ++n) {
+        const int32_t expected = trueLeadingDigit(n);
+        const double value = static_cast<double>(n);
+        if (leadDigit(value) != expected && literalWrong++ == 0) firstLiteralWrong = n;
+        if (leadDigitFast(value) != expected && fastWrong++ == 0) firstFastWrong = n;
+    }
+    EXPECT_EQ(literalWrong, 0u) << "first at " << firstLiteralWrong;
+    EXPECT_EQ(fastWrong, 0u) << "first at " << firstFastWrong;
+}
+
+TEST(LeadDigitFast, ArgumentsOutsideTheProofTakeTheLiteralLoops) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double cases[] = {0.0,          -0.0,        -1.0,
+                            -2097152.0,   0.5,         1e-8,
+                            1.5,          99.999,      33554432.0,
+                            33554433.0,   123456789.0, 9999999999.0,
+                            2147483648.0, 1e300,       std::numeric_limits<double>::denorm_min(),
+                            inf,          -inf,        std::nan("")};
+    for (double n : cases)
+        EXPECT_EQ(leadDigitFast(n), leadDigit(n)) << n;
+}
