@@ -103,7 +103,7 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
 
 } // namespace
 
-TEST(RenderedOutput, EqualsThePluginsProcessingCallsWithTheSameSeeds) {
+TEST(RenderOutput, EqualsThePluginsProcessingCallsWithTheSameSeeds) {
     struct Case {
         const char* what;
         std::vector<std::string> options;
@@ -150,7 +150,7 @@ TEST(RenderedOutput, EqualsThePluginsProcessingCallsWithTheSameSeeds) {
     }
 }
 
-TEST(RenderedOutput, PcmAndFlacKeepTheSamplesThroughAPassThroughPlugin) {
+TEST(RenderOutput, PcmAndFlacKeepTheSamplesThroughAPassThroughPlugin) {
     struct Case {
         const char* what;
         int inputFormat, inputChannels, inputBits;
@@ -261,7 +261,7 @@ TEST(RenderedOutput, PcmAndFlacKeepTheSamplesThroughAPassThroughPlugin) {
     }
 }
 
-TEST(RenderedOutput, TwentyFourBitFlacHoldsTheNoiseDrawDithersStepsExactly) {
+TEST(RenderOutput, TwentyFourBitFlacHoldsTheNoiseDrawDithersStepsExactly) {
     // Dither mode Trisell floors to 24-bit steps, so its 24-bit file must equal its float file
     // (the two runs are separate processes, which start from the same noise seeds).
     ScratchFolder folder;
@@ -280,7 +280,7 @@ TEST(RenderedOutput, TwentyFourBitFlacHoldsTheNoiseDrawDithersStepsExactly) {
     EXPECT_TRUE(sameBits(asFloat.samples, asFlac.samples));
 }
 
-TEST(Refusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
+TEST(RenderRefusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
     ScratchFolder folder;
     const std::string in = folder.file("in.wav");
     writeAudio(in, toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 4410));
@@ -349,7 +349,7 @@ TEST(Refusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
     EXPECT_EQ(readAudio(in).frames(), 4410);
 }
 
-TEST(Refusals, ForceReplacesAnExistingOutput) {
+TEST(RenderRefusals, ForceReplacesAnExistingOutput) {
     ScratchFolder folder;
     writeAudio(folder.file("in.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 441, 16));
     std::ofstream(folder.file("out.wav")) << "old";
@@ -360,7 +360,7 @@ TEST(Refusals, ForceReplacesAnExistingOutput) {
     EXPECT_EQ(folder.names(), (std::set<std::string>{"in.wav", "out.wav"}));
 }
 
-TEST(Presets, SavedProgramFileHoldsTheChunkAndRoundTripsTheSevenValues) {
+TEST(RenderPresets, SavedProgramFileHoldsTheChunkAndRoundTripsTheSevenValues) {
     ScratchFolder folder;
     const float values[] = {0.125f, 0.25f, 0.375f, 0.625f, 0.75f, 0.875f, 0.5f};
     std::vector<std::string> settings;
@@ -418,7 +418,7 @@ TEST(Presets, SavedProgramFileHoldsTheChunkAndRoundTripsTheSevenValues) {
                          readAudio(folder.file("preset.wav")).samples));
 }
 
-TEST(Settings, NamesIgnoreCaseAndDitherTakesItsLabelsOrNumbers) {
+TEST(RenderSettings, NamesIgnoreCaseAndDitherTakesItsLabelsOrNumbers) {
     ScratchFolder folder;
     struct Case {
         std::string setting, parameter, display;
@@ -438,7 +438,7 @@ TEST(Settings, NamesIgnoreCaseAndDitherTakesItsLabelsOrNumbers) {
     }
 }
 
-TEST(Report, InputLoudnessOfTheReferenceSineIsMinus23Lufs) {
+TEST(RenderReport, InputLoudnessOfTheReferenceSineIsMinus23Lufs) {
     // A 1 kHz sine at -23 dBFS in both channels for 20 s reads -23.0 LUFS.
     ScratchFolder folder;
     AudioData sine{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, {}};
