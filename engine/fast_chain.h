@@ -353,16 +353,25 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     DigitCounts digitCountL = s.benford.digitCountL, digitCountR = s.benford.digitCountR;
     double benfordErrL = s.benford.benfordErrL, benfordErrR = s.benford.benfordErrR;
 
-    for (int32_t i = 0; i < sampleFrames; ++i) {
-        // The glue's cosines depend on the previous sample only: start them first.
-        const Pair followSquared = follow * follow;
-        const Pair cosOfSquare =
-            pairOf(std::cos(leftOf(followSquared)), std::cos(rightOf(followSquared)));
+    // The chain runs stage by stage over short runs of frames, each stage a loop of its own:
+    // the band split's long recurrences run in a loop without calls, and the sine and cosine
+    // calls of the input stage, the shaping and the glue, grouped in loops of their own, spill
+    // only a few values around them. No stage feeds an earlier one, except the noise that
+    // modes 2, 3 and 5 advance and the input guard reads: there a run ends before a frame
+    // whose sample the guard replaces, so that its guard reads the noise as the frames before
+    // it left it.
+    constexpr bool advancesNoise =
+        mode == kModeTrisell || mode == kModeBrevant || mode == kModeBypass;
+    constexpr int32_t kRun = 64;
+    struct Run {
+        Pair top[kRun], upper[kRun], lower[kRun], bottom[kRun], bandSum[kRun];
+    };
+    Run run;
+    Pair splitIn[kRun];
 
-        const double inputL = guardInput(static_cast<double>(inL[i]), noiseL);
-        const double inputR = guardInput(static_cast<double>(inR[i]), noiseR);
-
-        // InputStage::step
+    auto inputFrame = [&](int32_t frame) {
+        const double inputL = guardInput(static_cast<double>(inL[frame]), noiseL);
+        const double inputR = guardInput(static_cast<double>(inR[frame]), noiseR);
         const double l = inputL * driveGain;
         const double r = inputR * driveGain;
         const double mid = l + r;
@@ -383,25 +392,30 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         }
         const double sideOut = side - sineOfArgument;
         sideLowFlip = !sideLowFlip;
-        const Pair splitIn = pairOf((sideOut + mid) * 0.5, (mid - sideOut) * 0.5);
-
-        // splitChannel
-        const Pair slewLow = slew.step(slewCap, slewCoef, splitIn);
+        return pairOf((sideOut + mid) * 0.5, (mid - sideOut) * 0.5);
+    };
+    auto splitFrame = [&](Run& run, int32_t f, Pair in) {
+        const Pair slewLow = slew.step(slewCap, slewCoef, in);
         const Pair upperLow = upper.step(upperScale, upperCap, upperMix, slewLow);
         const Pair bottom = lower.step(lowerScale, lowerCap, lowerMix, upperLow);
-        const Pair topBand = splitIn - slewLow;
-        const Pair upperBand = slewLow - upperLow;
-        const Pair lowerBand = upperLow - bottom;
-
-        // shapeAndSum
-        const Pair bottomScaled = bottom * girthFactor;
-        const Pair lowerShaped = shapeLanes(lowerBand, shaping.girthAmount);
+        run.top[f] = in - slewLow;
+        run.upper[f] = slewLow - upperLow;
+        run.lower[f] = upperLow - bottom;
+        run.bottom[f] = bottom;
+    };
+    auto shapeFrame = [&](Run& run, int32_t f) {
+        const Pair bottomScaled = run.bottom[f] * girthFactor;
+        const Pair lowerShaped = shapeLanes(run.lower[f], shaping.girthAmount);
         Pair sum = lowerShaped * girthWeight + bottomScaled;
-        const Pair upperShaped = shapeLanes(upperBand, shaping.skronkAmount);
+        const Pair upperShaped = shapeLanes(run.upper[f], shaping.skronkAmount);
         sum = upperShaped * skronkWeight + sum;
-        const Pair topShaped = shapeLanes(topBand, shaping.scopeAmount);
-        const Pair bandSum = topShaped * scopeGain + sum;
-
+        const Pair topShaped = shapeLanes(run.top[f], shaping.scopeAmount);
+        run.bandSum[f] = topShaped * scopeGain + sum;
+    };
+    auto outputFrame = [&](Pair bandSum, int32_t frame) {
+        const Pair followSquared = follow * follow;
+        const Pair cosOfSquare =
+            pairOf(std::cos(leftOf(followSquared)), std::cos(rightOf(followSquared)));
         const Pair clipOut = clipper.step(driveOutFactor, bandSum);
         const Pair blend = glueLanes(follow, cosOfSquare, glue, clipOut);
         const double blendL = leftOf(blend), blendR = rightOf(blend);
@@ -432,8 +446,33 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
             finalL = blendL;
             finalR = blendR;
         }
-        outL[i] = static_cast<Sample>(finalL);
-        outR[i] = static_cast<Sample>(finalR);
+        outL[frame] = static_cast<Sample>(finalL);
+        outR[frame] = static_cast<Sample>(finalR);
+    };
+    auto guarded = [&](int32_t frame) {
+        return std::fabs(static_cast<double>(inL[frame])) < kGuardThreshold ||
+               std::fabs(static_cast<double>(inR[frame])) < kGuardThreshold;
+    };
+
+    for (int32_t start = 0; start < sampleFrames;) {
+        int32_t n = sampleFrames - start < kRun ? sampleFrames - start : kRun;
+        if constexpr (advancesNoise) {
+            for (int32_t i = 1; i < n; ++i) {
+                if (guarded(start + i)) {
+                    n = i;
+                    break;
+                }
+            }
+        }
+        for (int32_t i = 0; i < n; ++i)
+            splitIn[i] = inputFrame(start + i);
+        for (int32_t i = 0; i < n; ++i)
+            splitFrame(run, i, splitIn[i]);
+        for (int32_t i = 0; i < n; ++i)
+            shapeFrame(run, i);
+        for (int32_t i = 0; i < n; ++i)
+            outputFrame(run.bandSum[i], start + i);
+        start += n;
     }
 
     s.input.sideLowA = sideLowA;
