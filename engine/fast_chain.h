@@ -58,7 +58,7 @@ struct SlewLanes {
     }
 
     // SlewPredictor::step on both lanes.
-    Pair step(Pair slewCap, Pair slewCoef, Pair x) {
+    CORVALITH2_ALWAYS_INLINE Pair step(Pair slewCap, Pair slewCoef, Pair x) {
         const Pair half = both(0.5);
         diff1a = hist0 - x;
         diff1b = hist1 - hist0;
@@ -111,7 +111,7 @@ struct SplitLanes {
     }
 
     // SplitStage::step on both lanes.
-    Pair step(Pair scale, Pair cap, Pair mix, Pair a) {
+    CORVALITH2_ALWAYS_INLINE Pair step(Pair scale, Pair cap, Pair mix, Pair a) {
         const Pair half = both(0.5);
         diff1a = ((hist0 - a) + diff1a) * half;
         diff1b = ((hist1 - hist0) + diff1b) * half;
@@ -131,12 +131,12 @@ struct SplitLanes {
     }
 };
 
-inline Pair sinOfLanes(Pair x) {
+CORVALITH2_ALWAYS_INLINE Pair sinOfLanes(Pair x) {
     return pairOf(std::sin(leftOf(x)), std::sin(rightOf(x)));
 }
 
 // shapeBand on both lanes; the sign of the amount is fixed for a block.
-inline Pair shapeLanes(Pair x, double amount) {
+CORVALITH2_ALWAYS_INLINE Pair shapeLanes(Pair x, double amount) {
     const Pair limit = both(kShapeLimit);
     if (amount > 0.0) {
         Pair c = capAbove(x * limit, limit);
@@ -175,7 +175,7 @@ struct ClipperLanes {
     }
 
     // OutputClipper::step on both lanes, each branch a select of both outcomes.
-    Pair step(Pair driveOutFactor, Pair bandSum) {
+    CORVALITH2_ALWAYS_INLINE Pair step(Pair driveOutFactor, Pair bandSum) {
         const Pair aScale = both(OutputClipper::kMapAScale);
         const Pair aOffset = both(OutputClipper::kMapAOffset);
         const Pair bScale = both(OutputClipper::kMapBScale);
@@ -200,7 +200,8 @@ struct ClipperLanes {
 };
 
 // GlueStage::step on both lanes, given cos(glueFollow * glueFollow) of the previous follower.
-inline Pair glueLanes(Pair& follow, Pair cosOfSquare, const GlueCoefficients& k, Pair clipOut) {
+CORVALITH2_ALWAYS_INLINE Pair glueLanes(Pair& follow, Pair cosOfSquare, const GlueCoefficients& k,
+                                        Pair clipOut) {
     const Pair slewStep = cosOfSquare * both(k.glueSlew);
     const Pair diff = clipOut - follow;
     Pair candidate = select(diff > slewStep, follow + slewStep, clipOut);
@@ -210,8 +211,9 @@ inline Pair glueLanes(Pair& follow, Pair cosOfSquare, const GlueCoefficients& k,
 }
 
 // Mode 1's correction and rounding for one channel (TrendRounding::leakyRound).
-inline int32_t leakyRoundFast(bool leakFlip, int32_t w, double scaled, double& leakA, double& leakB,
-                              double& leakErr, SlidingHistory& history) {
+CORVALITH2_ALWAYS_INLINE int32_t leakyRoundFast(bool leakFlip, int32_t w, double scaled,
+                                                double& leakA, double& leakB, double& leakErr,
+                                                SlidingHistory& history) {
     constexpr double k = TrendRounding::kLeak;
     double leakCorr;
     if (leakFlip) {
@@ -232,14 +234,16 @@ inline int32_t leakyRoundFast(bool leakFlip, int32_t w, double scaled, double& l
 // BenfordQuantizer::stepChannel with the leading digit from comparisons, and one costing where
 // both candidates book the same digit and the tentative count comes out the same: the cost
 // and the decay request are then the same by construction, and so is the restored count.
-inline double benfordChannelFast(double blend, DigitCounts& counts, double& benfordErr) {
+CORVALITH2_ALWAYS_INLINE double benfordChannelFast(double blend, DigitCounts& counts,
+                                                   double& benfordErr) {
     bool digitDecay = false;
     const double scaled = blend * kStepsPerUnit;
     const double x = scaled - benfordErr;
     const double lowCand = floorWithoutCall(x);
     const int32_t lowDigit = leadDigitFast(lowCand);
     const int32_t highDigit = leadDigitFast(ceilWithoutCall(x));
-    auto costTentatively = [&counts, &digitDecay](int32_t digit, double& raised) {
+    auto costTentatively = [&counts, &digitDecay](int32_t digit,
+                                                  double& raised) CORVALITH2_ALWAYS_INLINE_LAMBDA {
         raised = counts[digit] + 1.0;
         if (raised > BenfordQuantizer::kDecayTrigger) digitDecay = true;
         double cost = 0.0;
@@ -281,7 +285,8 @@ inline double benfordChannelFast(double blend, DigitCounts& counts, double& benf
 // FloatDither::stepChannel with the exponent read from the bits and 2^(e + 62) built from
 // them. Zero, subnormal, infinite and not-a-number values, and exponents whose power would
 // leave the normal range, take the literal form.
-template <class Sample> double floatDitherChannelFast(double v, uint32_t& noise) {
+template <class Sample>
+CORVALITH2_ALWAYS_INLINE double floatDitherChannelFast(double v, uint32_t& noise) {
     const double r = std::is_same_v<Sample, float> ? static_cast<double>(static_cast<float>(v)) : v;
     uint64_t bits;
     std::memcpy(&bits, &r, sizeof bits);
@@ -369,7 +374,7 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     Run run;
     Pair splitIn[kRun];
 
-    auto inputFrame = [&](int32_t frame) {
+    auto inputFrame = [&](int32_t frame) CORVALITH2_ALWAYS_INLINE_LAMBDA {
         const double inputL = guardInput(static_cast<double>(inL[frame]), noiseL);
         const double inputR = guardInput(static_cast<double>(inR[frame]), noiseR);
         const double l = inputL * driveGain;
@@ -394,7 +399,7 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         sideLowFlip = !sideLowFlip;
         return pairOf((sideOut + mid) * 0.5, (mid - sideOut) * 0.5);
     };
-    auto splitFrame = [&](Run& run, int32_t f, Pair in) {
+    auto splitFrame = [&](Run& run, int32_t f, Pair in) CORVALITH2_ALWAYS_INLINE_LAMBDA {
         const Pair slewLow = slew.step(slewCap, slewCoef, in);
         const Pair upperLow = upper.step(upperScale, upperCap, upperMix, slewLow);
         const Pair bottom = lower.step(lowerScale, lowerCap, lowerMix, upperLow);
@@ -403,7 +408,7 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         run.lower[f] = upperLow - bottom;
         run.bottom[f] = bottom;
     };
-    auto shapeFrame = [&](Run& run, int32_t f) {
+    auto shapeFrame = [&](Run& run, int32_t f) CORVALITH2_ALWAYS_INLINE_LAMBDA {
         const Pair bottomScaled = run.bottom[f] * girthFactor;
         const Pair lowerShaped = shapeLanes(run.lower[f], shaping.girthAmount);
         Pair sum = lowerShaped * girthWeight + bottomScaled;
@@ -412,12 +417,14 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         const Pair topShaped = shapeLanes(run.top[f], shaping.scopeAmount);
         run.bandSum[f] = topShaped * scopeGain + sum;
     };
-    auto outputFrame = [&](Pair bandSum, int32_t frame) {
+    auto clipAndGlueFrame = [&](Pair bandSum) CORVALITH2_ALWAYS_INLINE_LAMBDA {
         const Pair followSquared = follow * follow;
         const Pair cosOfSquare =
             pairOf(std::cos(leftOf(followSquared)), std::cos(rightOf(followSquared)));
         const Pair clipOut = clipper.step(driveOutFactor, bandSum);
-        const Pair blend = glueLanes(follow, cosOfSquare, glue, clipOut);
+        return glueLanes(follow, cosOfSquare, glue, clipOut);
+    };
+    auto outputFrame = [&](Pair blend, int32_t frame) CORVALITH2_ALWAYS_INLINE_LAMBDA {
         const double blendL = leftOf(blend), blendR = rightOf(blend);
 
         double finalL, finalR;
@@ -449,11 +456,16 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         outL[frame] = static_cast<Sample>(finalL);
         outR[frame] = static_cast<Sample>(finalR);
     };
-    auto guarded = [&](int32_t frame) {
+    auto guarded = [&](int32_t frame) CORVALITH2_ALWAYS_INLINE_LAMBDA {
         return std::fabs(static_cast<double>(inL[frame])) < kGuardThreshold ||
                std::fabs(static_cast<double>(inR[frame])) < kGuardThreshold;
     };
 
+    // The output mode of each run waits for the next run's band split and runs in the same
+    // loop: neither makes a call, the split is bound by its recurrences' latency, and the
+    // output mode's arithmetic fills the time between.
+    Pair blends[2][kRun];
+    int32_t pendingStart = 0, pendingCount = 0, pending = 0;
     for (int32_t start = 0; start < sampleFrames;) {
         int32_t n = sampleFrames - start < kRun ? sampleFrames - start : kRun;
         if constexpr (advancesNoise) {
@@ -463,17 +475,34 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                     break;
                 }
             }
+            if (pendingCount > 0 && guarded(start)) {
+                for (int32_t i = 0; i < pendingCount; ++i)
+                    outputFrame(blends[pending][i], pendingStart + i);
+                pendingCount = 0;
+            }
         }
         for (int32_t i = 0; i < n; ++i)
             splitIn[i] = inputFrame(start + i);
-        for (int32_t i = 0; i < n; ++i)
+        const int32_t overlap = n < pendingCount ? n : pendingCount;
+        for (int32_t i = 0; i < overlap; ++i) {
             splitFrame(run, i, splitIn[i]);
+            outputFrame(blends[pending][i], pendingStart + i);
+        }
+        for (int32_t i = overlap; i < n; ++i)
+            splitFrame(run, i, splitIn[i]);
+        for (int32_t i = overlap; i < pendingCount; ++i)
+            outputFrame(blends[pending][i], pendingStart + i);
         for (int32_t i = 0; i < n; ++i)
             shapeFrame(run, i);
+        pending = 1 - pending;
         for (int32_t i = 0; i < n; ++i)
-            outputFrame(run.bandSum[i], start + i);
+            blends[pending][i] = clipAndGlueFrame(run.bandSum[i]);
+        pendingStart = start;
+        pendingCount = n;
         start += n;
     }
+    for (int32_t i = 0; i < pendingCount; ++i)
+        outputFrame(blends[pending][i], pendingStart + i);
 
     s.input.sideLowA = sideLowA;
     s.input.sideLowB = sideLowB;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "benford_quantizer.h"
+#include "stereo_pair.h"
 
 #include <cstdint>
 
@@ -9,7 +10,7 @@ namespace corvalith2 {
 constexpr double kLeadDigitExactLimit = 33554432.0; // 2^25
 
 // The leading decimal digit of a positive integer, from comparisons alone.
-inline int32_t leadingDecimalDigit(uint32_t n) {
+CORVALITH2_ALWAYS_INLINE int32_t leadingDecimalDigit(uint32_t n) {
     static constexpr uint32_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
                                                 100000, 1000000, 10000000, 100000000, 1000000000};
     const int exponent = (n >= 10u) + (n >= 100u) + (n >= 1000u) + (n >= 10000u) + (n >= 100000u) +
@@ -25,7 +26,7 @@ inline int32_t leadingDecimalDigit(uint32_t n) {
 // leadDigit (benford_quantizer.h) without its loops of divisions. For an integer-valued
 // argument from 1 to 2^25 the loops give the true leading decimal digit (a test runs the
 // whole range); every other argument takes the loops themselves.
-inline int32_t leadDigitFast(double n) {
+CORVALITH2_ALWAYS_INLINE int32_t leadDigitFast(double n) {
     if (n >= 1.0 && n <= kLeadDigitExactLimit) {
         const int32_t whole = static_cast<int32_t>(n);
         if (static_cast<double>(whole) == n)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exact_floor.h"
+#include "stereo_pair.h"
 #include "trend_rounding.h"
 
 #include <cmath>
@@ -63,14 +64,14 @@ class SlidingHistory {
 
     const double* entries() const { return buffer_ + pos_; }
 
-    float slopeSum() const {
+    CORVALITH2_ALWAYS_INLINE float slopeSum() const {
         const double* h = entries();
         if (nonTelescoping_ == 0) return static_cast<float>(h[w_] - h[0]);
         return slopeSumLiteral(h, w_);
     }
 
     // h[k + 1] = h[k] for k = w .. 0, then h[0] = result.
-    void push(int32_t result) {
+    CORVALITH2_ALWAYS_INLINE void push(int32_t result) {
         if (pos_ == 0) recentre();
         nonTelescoping_ -= !telescopes(buffer_[pos_ + w_]);
         --pos_;
@@ -92,7 +93,7 @@ class SlidingHistory {
 };
 
 // trendRound (trend_rounding.h) on a sliding history, with floors that make no library call.
-inline int32_t trendRoundFast(double v, SlidingHistory& history, int32_t w) {
+CORVALITH2_ALWAYS_INLINE int32_t trendRoundFast(double v, SlidingHistory& history, int32_t w) {
     const int32_t candLow = floorToInt32WithoutCall(v);
     const int32_t candHigh = floorToInt32WithoutCall(v + 1.0);
     const float slopeAvg = history.slopeSum() / static_cast<float>(w);

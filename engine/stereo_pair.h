@@ -8,6 +8,16 @@
 #define CORVALITH2_SSE2_PAIRS 1
 #endif
 
+// The hot loop is built from many small functions; they must all be inlined into it, or a call
+// there would force every live value out of the registers.
+#if defined(__GNUC__) || defined(__clang__)
+#define CORVALITH2_ALWAYS_INLINE inline __attribute__((always_inline))
+#define CORVALITH2_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
+#else
+#define CORVALITH2_ALWAYS_INLINE inline
+#define CORVALITH2_ALWAYS_INLINE_LAMBDA
+#endif
+
 namespace corvalith2 {
 
 // The left and right values of one quantity, processed together: each operation is one IEEE
