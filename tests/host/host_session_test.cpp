@@ -1,5 +1,6 @@
 // The built module driven as hosts drive it, only through its entry point, the AEffect record
 // and the dispatcher: a session saved and restored, and the call orders real hosts use.
+#include "built_module.h"
 #include "module_path.h"
 #include "plugin_host.h"
 
@@ -17,19 +18,8 @@
 #include <vector>
 
 using vsthost::PluginInstance;
-using vsthost::PluginModule;
 
 namespace {
-
-const PluginModule& module() {
-    static std::unique_ptr<PluginModule> loaded = [] {
-        std::string error;
-        auto m = PluginModule::load(modulePath(), error);
-        if (!m) ADD_FAILURE() << error;
-        return m;
-    }();
-    return *loaded;
-}
 
 // Counts what the plug-in asks of its host besides the version: it needs nothing else.
 std::atomic<int> otherHostRequests{0};
@@ -41,7 +31,7 @@ intptr_t VST2_CALLBACK recordingHost(AEffect*, int32_t opcode, int32_t, intptr_t
 
 std::unique_ptr<PluginInstance> newInstance() {
     std::string error;
-    auto instance = PluginInstance::create(module(), error, recordingHost);
+    auto instance = PluginInstance::create(builtModule(), error, recordingHost);
     EXPECT_TRUE(instance) << error;
     return instance;
 }

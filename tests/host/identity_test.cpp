@@ -1,5 +1,6 @@
 // The module as a host first meets it: the entry point, the AEffect record and the identity
 // answers of the dispatcher, reached through dlopen alone.
+#include "built_module.h"
 #include "module_path.h"
 #include "plugin_host.h"
 
@@ -10,23 +11,12 @@
 #include <string>
 
 using vsthost::PluginInstance;
-using vsthost::PluginModule;
 
 namespace {
 
-const PluginModule& module() {
-    static std::unique_ptr<PluginModule> loaded = [] {
-        std::string error;
-        auto m = PluginModule::load(modulePath(), error);
-        if (!m) ADD_FAILURE() << error;
-        return m;
-    }();
-    return *loaded;
-}
-
 std::unique_ptr<PluginInstance> newInstance() {
     std::string error;
-    auto instance = PluginInstance::create(module(), error);
+    auto instance = PluginInstance::create(builtModule(), error);
     EXPECT_TRUE(instance) << error;
     return instance;
 }
@@ -50,9 +40,9 @@ TEST(EntryPoint, BothExportedNamesLeadToTheSameEntry) {
 
 TEST(EntryPoint, HostAnsweringVersionZeroGetsNoInstance) {
     versionQueries = 0;
-    EXPECT_EQ(module().entry()(hostWithoutVersion), nullptr);
+    EXPECT_EQ(builtModule().entry()(hostWithoutVersion), nullptr);
     EXPECT_EQ(versionQueries, 1);
-    EXPECT_EQ(module().entry()(nullptr), nullptr);
+    EXPECT_EQ(builtModule().entry()(nullptr), nullptr);
 }
 
 TEST(Identity, RecordDescribesTheEffect) {

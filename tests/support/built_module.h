@@ -1,0 +1,20 @@
+#pragma once
+
+#include "module_path.h"
+#include "plugin_host.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// The module under test, loaded once per test program and kept loaded.
+inline const vsthost::PluginModule& builtModule() {
+    static std::unique_ptr<vsthost::PluginModule> loaded = [] {
+        std::string error;
+        auto module = vsthost::PluginModule::load(modulePath(), error);
+        if (!module) ADD_FAILURE() << error;
+        return module;
+    }();
+    return *loaded;
+}
