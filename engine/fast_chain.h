@@ -242,16 +242,20 @@ CORVALITH2_ALWAYS_INLINE double benfordChannelFast(double blend, DigitCounts& co
     const double lowCand = floorWithoutCall(x);
     const int32_t lowDigit = leadDigitFast(lowCand);
     const int32_t highDigit = leadDigitFast(ceilWithoutCall(x));
-    auto costTentatively = [&counts, &digitDecay](int32_t digit,
-                                                  double& raised) CORVALITH2_ALWAYS_INLINE_LAMBDA {
-        raised = counts[digit] + 1.0;
-        if (raised > BenfordQuantizer::kDecayTrigger) digitDecay = true;
-        double cost = 0.0;
-        for (int d = 1; d <= 9; ++d)
-            cost = (digitExpected[d] - (d == digit ? raised : counts[d])) + cost;
-        counts[digit] = raised - 1.0;
-        return cost;
-    };
+    auto costTentatively = [&counts, &digitDecay](int32_t digit, double& raised)
+                               CORVALITH2_ALWAYS_INLINE_LAMBDA {
+                                   raised = counts[digit] + 1.0;
+                                   digitDecay |= raised > BenfordQuantizer::kDecayTrigger;
+                                   // The counters with the tentative one in place, without a branch
+                                   // on the digit.
+                                   DigitCounts tentative = counts;
+                                   tentative[digit] = raised;
+                                   double cost = 0.0;
+                                   for (int d = 1; d <= 9; ++d)
+                                       cost = (digitExpected[d] - tentative[d]) + cost;
+                                   counts[digit] = raised - 1.0;
+                                   return cost;
+                               };
     double lowCost = 0.0, highCost = 0.0, lowRaised = 0.0, highRaised = 0.0;
     if (lowDigit != kNoDigit) lowCost = costTentatively(lowDigit, lowRaised);
     if (highDigit != kNoDigit) {

@@ -4,23 +4,34 @@
 #include "stereo_pair.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace corvalith2 {
 
 constexpr double kLeadDigitExactLimit = 33554432.0; // 2^25
 
-// The leading decimal digit of a positive integer, from comparisons alone.
-CORVALITH2_ALWAYS_INLINE int32_t leadingDecimalDigit(uint32_t n) {
-    static constexpr uint32_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
-                                                100000, 1000000, 10000000, 100000000, 1000000000};
-    const int exponent = (n >= 10u) + (n >= 100u) + (n >= 1000u) + (n >= 10000u) + (n >= 100000u) +
-                         (n >= 1000000u) + (n >= 10000000u) + (n >= 100000000u) +
-                         (n >= 1000000000u);
-    const uint32_t p = kPowersOfTen[exponent];
-    // n < 10p, and 9p fits 32 bits for every p up to 10^8; above that n < 4.3p anyway.
-    const uint64_t q = p;
-    return 1 + (n >= 2 * q) + (n >= 3 * q) + (n >= 4 * q) + (n >= 5 * q) + (n >= 6 * q) +
-           (n >= 7 * q) + (n >= 8 * q) + (n >= 9 * q);
+// The leading decimal digit of an integer n from 1 to 2^25, held exactly as a double. Its
+// binary exponent b gives the decimal exponent k up to one (floor(log10 n) is floor(b log10 2)
+// or one more), one comparison settles k, and the digit n / 10^k is a multiplication by a
+// reciprocal scaled by 2^50 and a shift: with m = floor(2^50 / p) + 1 and n < 10p, the excess
+// n (m - 2^50 / p) / 2^50 stays below 1 / p, so the quotient's floor is exact; the product
+// stays below 2^54. (The exhaustive test checks all 2^25 values.)
+CORVALITH2_ALWAYS_INLINE int32_t leadingDecimalDigit(double n) {
+    static constexpr uint32_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                                100000, 1000000, 10000000, 100000000};
+    static constexpr int8_t kDecimalExponentOfPowerOfTwo[] = {
+        0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 6, 7, 7};
+    static constexpr uint64_t kReciprocals[] = {
+        (1ull << 50) / 1 + 1,       (1ull << 50) / 10 + 1,      (1ull << 50) / 100 + 1,
+        (1ull << 50) / 1000 + 1,    (1ull << 50) / 10000 + 1,   (1ull << 50) / 100000 + 1,
+        (1ull << 50) / 1000000 + 1, (1ull << 50) / 10000000 + 1};
+    uint64_t bits;
+    std::memcpy(&bits, &n, sizeof bits);
+    const int32_t binaryExponent = static_cast<int32_t>(bits >> 52) - 1023;
+    const uint32_t whole = static_cast<uint32_t>(n);
+    int32_t k = kDecimalExponentOfPowerOfTwo[binaryExponent];
+    k += whole >= kPowersOfTen[k + 1];
+    return static_cast<int32_t>((static_cast<uint64_t>(whole) * kReciprocals[k]) >> 50);
 }
 
 // leadDigit (benford_quantizer.h) without its loops of divisions. For an integer-valued
@@ -29,8 +40,7 @@ CORVALITH2_ALWAYS_INLINE int32_t leadingDecimalDigit(uint32_t n) {
 CORVALITH2_ALWAYS_INLINE int32_t leadDigitFast(double n) {
     if (n >= 1.0 && n <= kLeadDigitExactLimit) {
         const int32_t whole = static_cast<int32_t>(n);
-        if (static_cast<double>(whole) == n)
-            return leadingDecimalDigit(static_cast<uint32_t>(whole));
+        if (static_cast<double>(whole) == n) return leadingDecimalDigit(n);
     }
     return leadDigit(n);
 }

@@ -20,8 +20,8 @@ int32_t trueLeadingDigit(uint32_t n) {
 } // namespace
 
 // The proof the fast form rests on: over the whole range 1 to 2^25 the literal loops of
-// divisions by 10 give the true leading decimal digit, and so do the comparisons.
-TEST(LeadDigitProof, LiteralLoopAndComparisonsGiveTheTrueDigitForEveryIntegerUpTo2To25) {
+// divisions by 10 give the true leading decimal digit, and so does the fast form.
+TEST(LeadDigitProof, LiteralLoopsAndFastFormGiveTheTrueDigitForEveryIntegerUpTo2To25) {
     uint32_t literalWrong = 0, fastWrong = 0, firstLiteralWrong = 0, firstFastWrong = 0;
     for (uint32_t n = 1; n <= (1u << 25); ++n) {
         const int32_t expected = trueLeadingDigit(n);
