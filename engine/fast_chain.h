@@ -231,6 +231,21 @@ CORVALITH2_ALWAYS_INLINE int32_t leakyRoundFast(bool leakFlip, int32_t w, double
     return chosen;
 }
 
+// BenfordQuantizer's tentative costing of one digit, summing over a copy of the counters with
+// the tentative one in place rather than branching on the digit.
+CORVALITH2_ALWAYS_INLINE double costTentatively(DigitCounts& counts, bool& digitDecay,
+                                                int32_t digit, double& raised) {
+    raised = counts[digit] + 1.0;
+    digitDecay |= raised > BenfordQuantizer::kDecayTrigger;
+    DigitCounts tentative = counts;
+    tentative[digit] = raised;
+    double cost = 0.0;
+    for (int d = 1; d <= 9; ++d)
+        cost = (digitExpected[d] - tentative[d]) + cost;
+    counts[digit] = raised - 1.0;
+    return cost;
+}
+
 // BenfordQuantizer::stepChannel with the leading digit from comparisons, and one costing where
 // both candidates book the same digit and the tentative count comes out the same: the cost
 // and the decay request are then the same by construction, and so is the restored count.
@@ -242,27 +257,13 @@ CORVALITH2_ALWAYS_INLINE double benfordChannelFast(double blend, DigitCounts& co
     const double lowCand = floorWithoutCall(x);
     const int32_t lowDigit = leadDigitFast(lowCand);
     const int32_t highDigit = leadDigitFast(ceilWithoutCall(x));
-    auto costTentatively = [&counts, &digitDecay](int32_t digit, double& raised)
-                               CORVALITH2_ALWAYS_INLINE_LAMBDA {
-                                   raised = counts[digit] + 1.0;
-                                   digitDecay |= raised > BenfordQuantizer::kDecayTrigger;
-                                   // The counters with the tentative one in place, without a branch
-                                   // on the digit.
-                                   DigitCounts tentative = counts;
-                                   tentative[digit] = raised;
-                                   double cost = 0.0;
-                                   for (int d = 1; d <= 9; ++d)
-                                       cost = (digitExpected[d] - tentative[d]) + cost;
-                                   counts[digit] = raised - 1.0;
-                                   return cost;
-                               };
     double lowCost = 0.0, highCost = 0.0, lowRaised = 0.0, highRaised = 0.0;
-    if (lowDigit != kNoDigit) lowCost = costTentatively(lowDigit, lowRaised);
+    if (lowDigit != kNoDigit) lowCost = costTentatively(counts, digitDecay, lowDigit, lowRaised);
     if (highDigit != kNoDigit) {
         if (highDigit == lowDigit && counts[highDigit] + 1.0 == lowRaised)
             highCost = lowCost;
         else
-            highCost = costTentatively(highDigit, highRaised);
+            highCost = costTentatively(counts, digitDecay, highDigit, highRaised);
     }
     double chosen;
     if (highCost > lowCost) {

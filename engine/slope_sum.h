@@ -101,7 +101,10 @@ CORVALITH2_ALWAYS_INLINE int32_t trendRoundFast(double v, SlidingHistory& histor
     const double newest = history.entries()[0];
     const float distLow = static_cast<float>(std::fabs((newest - candLow) - predicted));
     const float distHigh = static_cast<float>(std::fabs((newest - candHigh) - predicted));
-    const int32_t result = distHigh > distLow ? candLow : candHigh;
+    // The choice is as good as random for audio: a mask instead of a branch the predictor
+    // would miss half the time.
+    const int32_t pickLow = -static_cast<int32_t>(distHigh > distLow);
+    const int32_t result = (candLow & pickLow) | (candHigh & ~pickLow);
     history.push(result);
     return result;
 }
