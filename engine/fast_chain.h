@@ -255,8 +255,8 @@ CORVALITH2_ALWAYS_INLINE double benfordChannelFast(double blend, DigitCounts& co
     const double scaled = blend * kStepsPerUnit;
     const double x = scaled - benfordErr;
     const double lowCand = floorWithoutCall(x);
-    const int32_t lowDigit = leadDigitFast(lowCand);
-    const int32_t highDigit = leadDigitFast(ceilWithoutCall(x));
+    int32_t lowDigit, highDigit;
+    leadDigitsOfNeighbours(lowCand, ceilWithoutCall(x), lowDigit, highDigit);
     double lowCost = 0.0, highCost = 0.0, lowRaised = 0.0, highRaised = 0.0;
     if (lowDigit != kNoDigit) lowCost = costTentatively(counts, digitDecay, lowDigit, lowRaised);
     if (highDigit != kNoDigit) {

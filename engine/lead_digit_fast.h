@@ -16,7 +16,7 @@ constexpr double kLeadDigitExactLimit = 33554432.0; // 2^25
 // reciprocal scaled by 2^50 and a shift: with m = floor(2^50 / p) + 1 and n < 10p, the excess
 // n (m - 2^50 / p) / 2^50 stays below 1 / p, so the quotient's floor is exact; the product
 // stays below 2^54. (The exhaustive test checks all 2^25 values.)
-CORVALITH2_ALWAYS_INLINE int32_t leadingDecimalDigit(double n) {
+CORVALITH2_ALWAYS_INLINE int32_t leadingDecimalDigit(double n, uint32_t& powerOfTen) {
     static constexpr uint32_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
                                                 100000, 1000000, 10000000, 100000000};
     static constexpr int8_t kDecimalExponentOfPowerOfTwo[] = {
@@ -31,6 +31,7 @@ CORVALITH2_ALWAYS_INLINE int32_t leadingDecimalDigit(double n) {
     const uint32_t whole = static_cast<uint32_t>(n);
     int32_t k = kDecimalExponentOfPowerOfTwo[binaryExponent];
     k += whole >= kPowersOfTen[k + 1];
+    powerOfTen = kPowersOfTen[k];
     return static_cast<int32_t>((static_cast<uint64_t>(whole) * kReciprocals[k]) >> 50);
 }
 
@@ -40,9 +41,31 @@ CORVALITH2_ALWAYS_INLINE int32_t leadingDecimalDigit(double n) {
 CORVALITH2_ALWAYS_INLINE int32_t leadDigitFast(double n) {
     if (n >= 1.0 && n <= kLeadDigitExactLimit) {
         const int32_t whole = static_cast<int32_t>(n);
-        if (static_cast<double>(whole) == n) return leadingDecimalDigit(n);
+        uint32_t powerOfTen;
+        if (static_cast<double>(whole) == n) return leadingDecimalDigit(n, powerOfTen);
     }
     return leadDigit(n);
+}
+
+// leadDigitFast of floor(x) and of ceil(x) together. Where ceil(x) is floor(x) or floor(x) + 1
+// and both lie in the proven range, the second digit follows from the first: floor(x) + 1 has
+// the same leading digit d unless it reaches (d + 1) 10^k, whose digit is d + 1 (1 after 9).
+CORVALITH2_ALWAYS_INLINE void leadDigitsOfNeighbours(double low, double high, int32_t& lowDigit,
+                                                     int32_t& highDigit) {
+    if (low >= 1.0 && low < kLeadDigitExactLimit && (high == low || high == low + 1.0)) {
+        const int32_t whole = static_cast<int32_t>(low);
+        if (static_cast<double>(whole) == low) {
+            uint32_t powerOfTen;
+            lowDigit = leadingDecimalDigit(low, powerOfTen);
+            const bool reachesNextDigit =
+                high != low && static_cast<uint32_t>(whole) + 1u ==
+                                   static_cast<uint32_t>(lowDigit + 1) * powerOfTen;
+            highDigit = reachesNextDigit ? (lowDigit == 9 ? 1 : lowDigit + 1) : lowDigit;
+            return;
+        }
+    }
+    lowDigit = leadDigitFast(low);
+    highDigit = leadDigitFast(high);
 }
 
 } // namespace corvalith2

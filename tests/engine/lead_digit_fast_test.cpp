@@ -19,18 +19,27 @@ int32_t trueLeadingDigit(uint32_t n) {
 
 } // namespace
 
-// The proof the fast form rests on: over the whole range 1 to 2^25 the literal loops of
-// divisions by 10 give the true leading decimal digit, and so does the fast form.
+// The proof the fast forms rest on: over the whole range 1 to 2^25 the literal loops of
+// divisions by 10 give the true leading decimal digit, and so do the fast form and the
+// neighbours' form, for n alone and for n as the upper neighbour of n - 1.
 TEST(LeadDigitProof, LiteralLoopsAndFastFormGiveTheTrueDigitForEveryIntegerUpTo2To25) {
     uint32_t literalWrong = 0, fastWrong = 0, firstLiteralWrong = 0, firstFastWrong = 0;
+    uint32_t neighboursWrong = 0, firstNeighboursWrong = 0;
     for (uint32_t n = 1; n <= (1u << 25); ++n) {
         const int32_t expected = trueLeadingDigit(n);
         const double value = static_cast<double>(n);
         if (leadDigit(value) != expected && literalWrong++ == 0) firstLiteralWrong = n;
         if (leadDigitFast(value) != expected && fastWrong++ == 0) firstFastWrong = n;
+        int32_t low, high, lowAlone, highAlone;
+        corvalith2::leadDigitsOfNeighbours(value - 1.0, value, low, high);
+        corvalith2::leadDigitsOfNeighbours(value, value, lowAlone, highAlone);
+        if ((high != expected || lowAlone != expected || highAlone != expected) &&
+            neighboursWrong++ == 0)
+            firstNeighboursWrong = n;
     }
     EXPECT_EQ(literalWrong, 0u) << "first at " << firstLiteralWrong;
     EXPECT_EQ(fastWrong, 0u) << "first at " << firstFastWrong;
+    EXPECT_EQ(neighboursWrong, 0u) << "first at " << firstNeighboursWrong;
 }
 
 TEST(LeadDigitFast, ArgumentsOutsideTheProofTakeTheLiteralLoops) {
