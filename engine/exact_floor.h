@@ -15,25 +15,23 @@ constexpr double kExactlyTruncatable = 4503599627370496.0; // 2^52
 
 inline double floorWithoutCall(double x) {
     if (!(std::fabs(x) < kExactlyTruncatable)) return std::floor(x);
-    double t = static_cast<double>(static_cast<int64_t>(x));
-    if (t > x) t -= 1.0;
-    return std::copysign(t, x);
+    const double t = static_cast<double>(static_cast<int64_t>(x));
+    // Subtracting 0.0 or 1.0 rather than branching: the sign of x often changes.
+    return std::copysign(t - static_cast<double>(t > x), x);
 }
 
 inline double ceilWithoutCall(double x) {
     if (!(std::fabs(x) < kExactlyTruncatable)) return std::ceil(x);
-    double t = static_cast<double>(static_cast<int64_t>(x));
-    if (t < x) t += 1.0;
-    return std::copysign(t, x);
+    const double t = static_cast<double>(static_cast<int64_t>(x));
+    return std::copysign(t + static_cast<double>(t < x), x);
 }
 
 // The same as floorToInt32 (int_conversion.h): the floor when it fits 32 bits, INT32_MIN
 // for not-a-number and anything outside.
 inline int32_t floorToInt32WithoutCall(double x) {
     if (!(x >= -2147483648.0 && x < 2147483648.0)) return std::numeric_limits<int32_t>::min();
-    int64_t t = static_cast<int64_t>(x);
-    if (static_cast<double>(t) > x) t -= 1;
-    return static_cast<int32_t>(t);
+    const int64_t t = static_cast<int64_t>(x);
+    return static_cast<int32_t>(t - static_cast<int64_t>(static_cast<double>(t) > x));
 }
 
 } // namespace corvalith2
