@@ -18,10 +18,11 @@ namespace corvalith2 {
 // cannot alias it; the two channels, independent after the input stage, run side by side in
 // the lanes of a Pair; the clipper's and the glue's choices are lane selects instead of
 // branches; floors make no library call (the noise-draw modes, whose floors the compiler
-// already inlines, run as written, on the local noise states); the trend's slope sum, the history
-// shift and the leading digit take the constant-time forms whose exactness slope_sum.h and
-// lead_digit_fast.h argue, falling back to the literal forms where that argument does not hold.
-// The only calls left in the loop are the sines and cosines the chain must evaluate.
+// already inlines, run as written, on the local noise states); the trend's slope sum, the
+// history shift and the leading digit take the constant-time forms whose exactness
+// slope_sum.h and lead_digit_fast.h argue, falling back to the literal forms where that
+// argument does not hold; the stages run as passes over runs of frames (see runBlock). The only
+// calls left in the loops are the sines and cosines the chain must evaluate.
 namespace fast {
 
 struct SlewLanes {
@@ -246,9 +247,10 @@ CORVALITH2_ALWAYS_INLINE double costTentatively(DigitCounts& counts, bool& digit
     return cost;
 }
 
-// BenfordQuantizer::stepChannel with the leading digit from comparisons, and one costing where
-// both candidates book the same digit and the tentative count comes out the same: the cost
-// and the decay request are then the same by construction, and so is the restored count.
+// BenfordQuantizer::stepChannel with both leading digits from leadDigitsOfNeighbours, and one
+// costing where both candidates book the same digit and the tentative count comes out the
+// same: the cost and the decay request are then the same by construction, and so is the
+// restored count.
 CORVALITH2_ALWAYS_INLINE double benfordChannelFast(double blend, DigitCounts& counts,
                                                    double& benfordErr) {
     bool digitDecay = false;
