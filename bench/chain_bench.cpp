@@ -4,6 +4,7 @@
 #include "engine.h"
 #include "engine_state.h"
 #include "input_guard.h"
+#include "literal_chain.h"
 #include "music_signal.h"
 #include "parameters.h"
 
@@ -77,6 +78,32 @@ void chain(benchmark::State& state, const Settings& settings, int mode, float ra
             const Sample* in[] = {buffers.inL.data() + start, buffers.inR.data() + start};
             Sample* out[] = {buffers.outL.data() + start, buffers.outR.data() + start};
             process(engine, in, out, n, rate);
+        }
+        benchmark::DoNotOptimize(buffers.outL.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["frames"] = frames;
+    state.counters["rate"] = rate;
+}
+
+// The chain as each stage is written (literal_chain.h), on the engine's state without the
+// Engine around it, for the speed-up of the fast form.
+void literalChain(benchmark::State& state, const Settings& settings, int mode, float rate) {
+    Buffers<double> buffers(signalAt(rate));
+    const Engine engine([] { return 1; });
+    corvalith2::EngineState s = engine.state();
+    const corvalith2::ParameterValues p = {settings.sidepass,  settings.glue,  settings.scope,
+                                           settings.skronk,    settings.girth, settings.drive,
+                                           ditherForMode(mode)};
+    const corvalith2::BlockValues b = corvalith2::BlockValues::compute(rate, p);
+    const int32_t frames = static_cast<int32_t>(buffers.inL.size());
+    for (auto _ : state) {
+        for (int32_t start = 0; start < frames; start += kBlockFrames) {
+            const int32_t n = std::min(kBlockFrames, frames - start);
+            const double* in[] = {buffers.inL.data() + start, buffers.inR.data() + start};
+            double* out[] = {buffers.outL.data() + start, buffers.outR.data() + start};
+            corvalith2::runBlockInMode<double, corvalith2::LiteralChain>(b.ditherMode, s, b, in,
+                                                                         out, n);
         }
         benchmark::DoNotOptimize(buffers.outL.data());
         benchmark::ClobberMemory();
@@ -171,6 +198,9 @@ const int registered = [] {
                                              mode, rate);
                 benchmark::RegisterBenchmark(("double" + name).c_str(), chain<double>, *settings,
                                              mode, rate);
+                if (settings == &kAllActive)
+                    benchmark::RegisterBenchmark(("literal" + name).c_str(), literalChain,
+                                                 *settings, mode, rate);
             }
         }
     }

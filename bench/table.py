@@ -1,5 +1,6 @@
 """Turns Google Benchmark's JSON from scripts/bench into the table: nanoseconds per stereo
-frame, the multiple of real time, chain / floor, and each mode against the out-of-range one."""
+frame, the multiple of real time, chain / floor, each mode against the out-of-range one, and
+(every stage active, double precision) the literal chain's time beside the engine's."""
 import json
 import sys
 
@@ -18,12 +19,13 @@ def main(raw_path, table_path):
     rows = []
     for name, run in runs.items():
         parts = name.split("/")
-        if parts[0] == "floor":
+        if parts[0] in ("floor", "literal"):
             continue
         precision, mode, settings, rate = parts
         floor = runs["/".join(["floor", settings, rate])]
         unchanged = runs["/".join([precision, "mode8", settings, rate])]
         ns = run["ns_per_frame"]
+        literal = runs.get("/".join(["literal", mode, settings, rate]))
         rows.append({
             "case": name,
             "precision": precision,
@@ -35,6 +37,7 @@ def main(raw_path, table_path):
             "floor_ns_per_frame": round(floor["ns_per_frame"], 2),
             "chain_over_floor": round(ns / floor["ns_per_frame"], 3),
             "over_unchanged_mode": round(ns / unchanged["ns_per_frame"], 3),
+            "literal_ns_per_frame": round(literal["ns_per_frame"], 2) if literal else None,
         })
     rows.sort(key=lambda r: (r["settings"], r["rate"], r["precision"], r["mode"]))
     floors = {n: r for n, r in runs.items() if n.startswith("floor/")}
@@ -51,14 +54,22 @@ def main(raw_path, table_path):
               f"({run.get('sines_per_frame', 0):.2f} sin + {run.get('cosines_per_frame', 0):.2f} cos per frame)")
     print()
     header = (f"{'settings':10} {'rate':>6} {'prec':6} {'mode':>4} {'ns/frame':>9} "
-              f"{'x realtime':>10} {'chain/floor':>11} {'vs mode 8':>9}")
+              f"{'x realtime':>10} {'chain/floor':>11} {'vs mode 8':>9} {'literal':>8}")
     print(header)
     print("-" * len(header))
     for r in rows:
         print(f"{r['settings']:10} {r['rate']:>6} {r['precision']:6} {r['mode']:>4} "
               f"{r['ns_per_frame']:9.1f} {r['realtime_multiple']:10.0f} "
-              f"{r['chain_over_floor']:11.2f} {r['over_unchanged_mode']:9.2f}")
+              f"{r['chain_over_floor']:11.2f} {r['over_unchanged_mode']:9.2f} "
+              f"{literal_column(r):>8}")
     print(f"\nJSON: {table_path}")
+
+
+def literal_column(row):
+    # The literal chain's time per frame, shown beside the double-precision rows it matches.
+    if row["precision"] != "double" or row["literal_ns_per_frame"] is None:
+        return ""
+    return f"{row['literal_ns_per_frame']:.1f}"
 
 
 def unit_to_ns(unit):
