@@ -377,6 +377,7 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     constexpr int32_t kRun = 64;
     struct Run {
         Pair top[kRun], upper[kRun], lower[kRun], bottom[kRun], bandSum[kRun];
+        Pair slewLow[kRun], upperLow[kRun];
     };
     Run run;
     Pair splitIn[kRun];
@@ -405,15 +406,6 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         const double sideOut = side - sineOfArgument;
         sideLowFlip = !sideLowFlip;
         return pairOf((sideOut + mid) * 0.5, (mid - sideOut) * 0.5);
-    };
-    auto splitFrame = [&](Run& run, int32_t f, Pair in) CORVALITH2_ALWAYS_INLINE_LAMBDA {
-        const Pair slewLow = slew.step(slewCap, slewCoef, in);
-        const Pair upperLow = upper.step(upperScale, upperCap, upperMix, slewLow);
-        const Pair bottom = lower.step(lowerScale, lowerCap, lowerMix, upperLow);
-        run.top[f] = in - slewLow;
-        run.upper[f] = slewLow - upperLow;
-        run.lower[f] = upperLow - bottom;
-        run.bottom[f] = bottom;
     };
     auto shapeFrame = [&](Run& run, int32_t f) CORVALITH2_ALWAYS_INLINE_LAMBDA {
         const Pair bottomScaled = run.bottom[f] * girthFactor;
@@ -490,15 +482,28 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         }
         for (int32_t i = 0; i < n; ++i)
             splitIn[i] = inputFrame(start + i);
-        const int32_t overlap = n < pendingCount ? n : pendingCount;
-        for (int32_t i = 0; i < overlap; ++i) {
-            splitFrame(run, i, splitIn[i]);
-            outputFrame(blends[pending][i], pendingStart + i);
+        // The band split, skewed: pass i runs the slew predictors on frame i, the upper split
+        // stages on frame i - 1 and the lower ones on frame i - 2, so that the three
+        // recurrences of one pass are independent of each other and overlap in full.
+        const int32_t passes = n + 2 > pendingCount ? n + 2 : pendingCount;
+        for (int32_t i = 0; i < passes; ++i) {
+            if (i < n) {
+                run.slewLow[i] = slew.step(slewCap, slewCoef, splitIn[i]);
+                run.top[i] = splitIn[i] - run.slewLow[i];
+            }
+            if (i >= 1 && i <= n) {
+                const int32_t f = i - 1;
+                run.upperLow[f] = upper.step(upperScale, upperCap, upperMix, run.slewLow[f]);
+                run.upper[f] = run.slewLow[f] - run.upperLow[f];
+            }
+            if (i >= 2 && i <= n + 1) {
+                const int32_t f = i - 2;
+                const Pair bottom = lower.step(lowerScale, lowerCap, lowerMix, run.upperLow[f]);
+                run.lower[f] = run.upperLow[f] - bottom;
+                run.bottom[f] = bottom;
+            }
+            if (i < pendingCount) outputFrame(blends[pending][i], pendingStart + i);
         }
-        for (int32_t i = overlap; i < n; ++i)
-            splitFrame(run, i, splitIn[i]);
-        for (int32_t i = overlap; i < pendingCount; ++i)
-            outputFrame(blends[pending][i], pendingStart + i);
         for (int32_t i = 0; i < n; ++i)
             shapeFrame(run, i);
         pending = 1 - pending;
