@@ -504,11 +504,13 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
             }
             if (i < pendingCount) outputFrame(blends[pending][i], pendingStart + i);
         }
-        for (int32_t i = 0; i < n; ++i)
-            shapeFrame(run, i);
+        // The shaping of frame i beside the clipper and glue of frame i - 1: the glue waits on
+        // its cosine's latency every frame, the shaping's calls fill that time.
         pending = 1 - pending;
-        for (int32_t i = 0; i < n; ++i)
-            blends[pending][i] = clipAndGlueFrame(run.bandSum[i]);
+        for (int32_t i = 0; i <= n; ++i) {
+            if (i < n) shapeFrame(run, i);
+            if (i >= 1) blends[pending][i - 1] = clipAndGlueFrame(run.bandSum[i - 1]);
+        }
         pendingStart = start;
         pendingCount = n;
         start += n;
