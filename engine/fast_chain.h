@@ -232,17 +232,16 @@ CORVALITH2_ALWAYS_INLINE int32_t leakyRoundFast(bool leakFlip, int32_t w, double
     return chosen;
 }
 
-// BenfordQuantizer's tentative costing of one digit, summing over a copy of the counters with
-// the tentative one in place rather than branching on the digit.
+// BenfordQuantizer's tentative costing of one digit, as written: the raised counter in place
+// while the nine terms are summed, then put back.
 CORVALITH2_ALWAYS_INLINE double costTentatively(DigitCounts& counts, bool& digitDecay,
                                                 int32_t digit, double& raised) {
     raised = counts[digit] + 1.0;
+    counts[digit] = raised;
     digitDecay |= raised > BenfordQuantizer::kDecayTrigger;
-    DigitCounts tentative = counts;
-    tentative[digit] = raised;
     double cost = 0.0;
     for (int d = 1; d <= 9; ++d)
-        cost = (digitExpected[d] - tentative[d]) + cost;
+        cost = (digitExpected[d] - counts[d]) + cost;
     counts[digit] = raised - 1.0;
     return cost;
 }
