@@ -364,13 +364,15 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     DigitCounts digitCountL = s.benford.digitCountL, digitCountR = s.benford.digitCountR;
     double benfordErrL = s.benford.benfordErrL, benfordErrR = s.benford.benfordErrR;
 
-    // The chain runs stage by stage over short runs of frames, each stage a loop of its own:
-    // the band split's long recurrences run in a loop without calls, and the sine and cosine
-    // calls of the input stage, the shaping and the glue, grouped in loops of their own, spill
-    // only a few values around them. No stage feeds an earlier one, except the noise that
-    // modes 2, 3 and 5 advance and the input guard reads: there a run ends before a frame
-    // whose sample the guard replaces, so that its guard reads the noise as the frames before
-    // it left it.
+    // The chain runs over short runs of frames in three loops, each pairing work that shares
+    // no value within a pass, so that the processor overlaps it: the input stage (its sine);
+    // the band split, skewed by a frame per stage, beside the previous run's output mode (no
+    // calls, so the split's recurrences stay in registers); the shaping (its sines and
+    // cosines) beside the clipper and the glue, a frame behind. The band split and the glue
+    // are bound by the latency of their recurrences, the rest by throughput. No stage feeds an
+    // earlier one, except the noise that modes 2, 3 and 5 advance and the input guard reads:
+    // there a run ends before a frame whose sample the guard replaces, and the run before it
+    // is finished first, so that the guard reads the noise as the frames before it left it.
     constexpr bool advancesNoise =
         mode == kModeTrisell || mode == kModeBrevant || mode == kModeBypass;
     constexpr int32_t kRun = 64;
@@ -459,9 +461,6 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                std::fabs(static_cast<double>(inR[frame])) < kGuardThreshold;
     };
 
-    // The output mode of each run waits for the next run's band split and runs in the same
-    // loop: neither makes a call, the split is bound by its recurrences' latency, and the
-    // output mode's arithmetic fills the time between.
     Pair blends[2][kRun];
     int32_t pendingStart = 0, pendingCount = 0, pending = 0;
     for (int32_t start = 0; start < sampleFrames;) {
