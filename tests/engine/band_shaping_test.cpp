@@ -1,6 +1,7 @@
 #include "band_shaping.h"
 #include "band_split.h"
 #include "input_stage.h"
+#include "runtime_math.h"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +18,6 @@ using corvalith2::shapeBand;
 namespace {
 
 constexpr double kLimit = 1.57079633;
-
-// Through a volatile, so that the compiler cannot fold the call with its own arithmetic.
-double runtimeSin(double x) {
-    volatile double argument = x;
-    return std::sin(argument);
-}
-
-double runtimeCos(double x) {
-    volatile double argument = x;
-    return std::cos(argument);
-}
-
-double runtimePow(double x, double y) {
-    volatile double base = x;
-    return std::pow(base, y);
-}
-
-double runtimeSqrt(double x) {
-    volatile double argument = x;
-    return std::sqrt(argument);
-}
 
 } // namespace
 

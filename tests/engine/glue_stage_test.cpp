@@ -1,4 +1,5 @@
 #include "glue_stage.h"
+#include "runtime_math.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,6 @@ using corvalith2::GlueCoefficients;
 using corvalith2::GlueStage;
 
 namespace {
-
-// Through a volatile, so that the compiler cannot fold the call with its own arithmetic.
-double runtimeCos(double x) {
-    volatile double argument = x;
-    return std::cos(argument);
-}
 
 // From 0 toward a target more than `steps` steps away: the follower moves by its shrinking
 // step that many times, then lands on the target.

@@ -1,5 +1,6 @@
 #include "engine.h"
 #include "input_stage.h"
+#include "runtime_math.h"
 #include "stereo_block.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,6 @@ using corvalith2::InputCoefficients;
 using corvalith2::InputStage;
 
 namespace {
-
-// Through a volatile, so that the compiler cannot fold the call with its own arithmetic.
-double runtimeSin(double x) {
-    volatile double argument = x;
-    return std::sin(argument);
-}
-
-double runtimePow(double x, double y) {
-    volatile double base = x;
-    return std::pow(base, y);
-}
 
 struct SplitIn {
     double left, right;

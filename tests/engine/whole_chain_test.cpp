@@ -1,5 +1,6 @@
 #include "engine.h"
 #include "parameters.h"
+#include "runtime_math.h"
 #include "stereo_block.h"
 
 #include <gtest/gtest.h>
@@ -12,27 +13,6 @@
 using corvalith2::Engine;
 
 namespace {
-
-// Through a volatile, so that the compiler cannot fold the call with its own arithmetic.
-double runtimeSin(double x) {
-    volatile double argument = x;
-    return std::sin(argument);
-}
-
-double runtimeCos(double x) {
-    volatile double argument = x;
-    return std::cos(argument);
-}
-
-double runtimePow(double x, double y) {
-    volatile double base = x;
-    return std::pow(base, y);
-}
-
-double runtimeSqrt(double x) {
-    volatile double argument = x;
-    return std::sqrt(argument);
-}
 
 struct Settings {
     float sidepass, glue, scope, skronk, girth, drive;
