@@ -457,6 +457,7 @@ TEST(RenderReport, InputLoudnessOfTheReferenceSineIsMinus23Lufs) {
     EXPECT_TRUE(std::isfinite(jsonNumberAfter(run.out, "output", "loudness_lufs")));
     EXPECT_NEAR(jsonNumberAfter(run.out, "", "duration_seconds"), 20.0, 1e-9);
     EXPECT_GT(jsonNumberAfter(run.out, "", "speed_x_realtime"), 0.0);
+    EXPECT_GT(jsonNumberAfter(run.out, "", "plugin_speed_x_realtime"), 0.0);
     EXPECT_NE(run.out.find("\"path\": \"" + folder.file("out.wav") + "\""), std::string::npos);
 
     const ToolRun text =

@@ -423,6 +423,7 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
                              double(info.frames) / info.samplerate > kProgressMinimumSeconds,
                          info.frames);
     const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration pluginTime{};
     int64_t frames = 0;
     bool ok = true;
     while (ok) {
@@ -434,10 +435,12 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
         const int64_t got = reader.read(in, options.blockSize);
         if (got <= 0) break;
         inputMeter.add(in, got);
+        const auto processingStart = std::chrono::steady_clock::now();
         if (precision == 64)
             doubles.process(plugin, in, info.channels, got, processed);
         else
             singles.process(plugin, in, info.channels, got, processed);
+        pluginTime += std::chrono::steady_clock::now() - processingStart;
         ok = writer.write(processed, got, stored, error);
         if (ok) outputMeter.add(stored, got);
         frames += got;
@@ -471,6 +474,7 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
     report.blockSize = options.blockSize;
     report.clippedSamples = writer.clippedSamples();
     report.processingSeconds = std::chrono::duration<double>(elapsed).count();
+    report.pluginSeconds = std::chrono::duration<double>(pluginTime).count();
     return true;
 }
 

@@ -62,7 +62,8 @@ std::string reportText(const RenderReport& r) {
             std::to_string(r.inputChannels == 1 ? 1 : 2) +
             (r.inputChannels == 1 ? " channel in (fed to both), " : " channels in, ") +
             std::to_string(r.precision) + "-bit processing in blocks of " +
-            std::to_string(r.blockSize) + formatted(", %.1fx real time\n", r.speed());
+            std::to_string(r.blockSize) + formatted(", %.1fx real time", r.speed()) +
+            formatted(" (the plug-in alone %.1fx)\n", r.pluginSpeed());
     if (r.clippedSamples > 0)
         text += "  " + std::to_string(r.clippedSamples) + " samples clipped to the " +
                 r.outputFormat + " range\n";
@@ -82,7 +83,8 @@ std::string reportJson(const RenderReport& r) {
            ",\n \"precision\": " + std::to_string(r.precision) +
            ", \"block_size\": " + std::to_string(r.blockSize) +
            ", \"clipped_samples\": " + std::to_string(r.clippedSamples) +
-           ", \"speed_x_realtime\": " + jsonNumber(r.speed(), "%.2f") + "}\n";
+           ", \"speed_x_realtime\": " + jsonNumber(r.speed(), "%.2f") +
+           ", \"plugin_speed_x_realtime\": " + jsonNumber(r.pluginSpeed(), "%.2f") + "}\n";
 }
 
 } // namespace render

@@ -19,8 +19,14 @@ struct RenderReport {
     int blockSize = 0;
     int64_t clippedSamples = 0;
     double seconds() const { return sampleRate > 0 ? double(frames) / sampleRate : 0.0; }
+    // The whole render (reading, metering, writing) and the plug-in's processing calls alone.
     double processingSeconds = 0.0;
-    double speed() const { return processingSeconds > 0.0 ? seconds() / processingSeconds : 0.0; }
+    double pluginSeconds = 0.0;
+    double speed() const { return realTimeMultiple(processingSeconds); }
+    double pluginSpeed() const { return realTimeMultiple(pluginSeconds); }
+
+  private:
+    double realTimeMultiple(double spent) const { return spent > 0.0 ? seconds() / spent : 0.0; }
 };
 
 std::string reportText(const RenderReport& report);
