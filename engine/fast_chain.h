@@ -250,14 +250,9 @@ CORVALITH2_ALWAYS_INLINE double costTentatively(DigitCounts& counts, bool& digit
 // costing where both candidates book the same digit and the tentative count comes out the
 // same: the cost and the decay request are then the same by construction, and so is the
 // restored count.
-CORVALITH2_ALWAYS_INLINE double benfordChannelFast(double blend, DigitCounts& counts,
-                                                   double& benfordErr) {
-    bool digitDecay = false;
-    const double scaled = blend * kStepsPerUnit;
-    const double x = scaled - benfordErr;
-    const double lowCand = floorWithoutCall(x);
-    int32_t lowDigit, highDigit;
-    leadDigitsOfNeighbours(lowCand, ceilWithoutCall(x), lowDigit, highDigit);
+CORVALITH2_ALWAYS_INLINE double benfordChoiceByCost(double x, double lowCand, int32_t lowDigit,
+                                                    int32_t highDigit, DigitCounts& counts,
+                                                    bool& digitDecay) {
     double lowCost = 0.0, highCost = 0.0, lowRaised = 0.0, highRaised = 0.0;
     if (lowDigit != kNoDigit) lowCost = costTentatively(counts, digitDecay, lowDigit, lowRaised);
     if (highDigit != kNoDigit) {
@@ -266,13 +261,36 @@ CORVALITH2_ALWAYS_INLINE double benfordChannelFast(double blend, DigitCounts& co
         else
             highCost = costTentatively(counts, digitDecay, highDigit, highRaised);
     }
-    double chosen;
     if (highCost > lowCost) {
-        chosen = lowCand;
         if (lowDigit != kNoDigit) counts[lowDigit] = counts[lowDigit] + 1.0;
-    } else {
+        return lowCand;
+    }
+    if (highDigit != kNoDigit) counts[highDigit] = counts[highDigit] + 1.0;
+    return floorWithoutCall(x + 1.0);
+}
+
+// Where both candidates have the same digit (or none) and the raised count survives being put
+// back and raised again, the two costs are equal, so the comparison picks the high candidate
+// whatever the sums are: only the booking and the decay request remain, the booked count being
+// the tentative one. That is most samples; the sums are formed only where the digits differ.
+CORVALITH2_ALWAYS_INLINE double benfordChannelFast(double blend, DigitCounts& counts,
+                                                   double& benfordErr) {
+    const double scaled = blend * kStepsPerUnit;
+    const double x = scaled - benfordErr;
+    const double lowCand = floorWithoutCall(x);
+    int32_t lowDigit, highDigit;
+    leadDigitsOfNeighbours(lowCand, ceilWithoutCall(x), lowDigit, highDigit);
+    bool digitDecay = false;
+    double chosen;
+    const double raised = lowDigit == kNoDigit ? 0.0 : counts[lowDigit] + 1.0;
+    if (lowDigit == highDigit && (lowDigit == kNoDigit || (raised - 1.0) + 1.0 == raised)) {
+        if (lowDigit != kNoDigit) {
+            counts[lowDigit] = raised;
+            digitDecay = raised > BenfordQuantizer::kDecayTrigger;
+        }
         chosen = floorWithoutCall(x + 1.0);
-        if (highDigit != kNoDigit) counts[highDigit] = counts[highDigit] + 1.0;
+    } else {
+        chosen = benfordChoiceByCost(x, lowCand, lowDigit, highDigit, counts, digitDecay);
     }
     if (digitDecay) {
         for (int d = 1; d <= 9; ++d)
@@ -286,6 +304,29 @@ CORVALITH2_ALWAYS_INLINE double benfordChannelFast(double blend, DigitCounts& co
     if (written > 1.0) written = 1.0;
     if (written < -1.0) written = -1.0;
     return written;
+}
+
+// NoiseDrawDither::stepTrisell with each channel's uniform value of its current state carried
+// from the draw that made that state: besides the draws only the input guard reads the states,
+// and it does not advance them, so each state is divided once instead of twice.
+CORVALITH2_ALWAYS_INLINE void trisellFast(uint32_t& noiseL, uint32_t& noiseR, double& unitL,
+                                          double& unitR, double blendL, double blendR,
+                                          double& finalL, double& finalR) {
+    const double scaledL = blendL * kStepsPerUnit;
+    const double scaledR = blendR * kStepsPerUnit;
+    auto draw = [](uint32_t& noise, double& unit) {
+        const double t = unit - 1.0;
+        noise = xorshiftStep(noise);
+        unit = noiseUnit(noise);
+        return unit + t;
+    };
+    double drawL = draw(noiseL, unitL);
+    double drawR = draw(noiseR, unitR);
+    if (NoiseDrawDither::tooClose(drawL, drawR)) drawL = draw(noiseL, unitL);
+    if (NoiseDrawDither::tooClose(drawL, drawR)) drawR = draw(noiseR, unitR);
+    if (NoiseDrawDither::tooClose(drawL, drawR)) drawL = draw(noiseL, unitL);
+    finalL = floorWithoutCall(scaledL + drawL) * kUnitsPerStep;
+    finalR = floorWithoutCall(scaledR + drawR) * kUnitsPerStep;
 }
 
 // FloatDither::stepChannel with the exponent read from the bits and 2^(e + 62) built from
@@ -342,6 +383,7 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     ClipperLanes clipper(s.clipL, s.clipR);
     Pair follow = pairOf(s.glueL.glueFollow, s.glueR.glueFollow);
     uint32_t noiseL = s.noiseL, noiseR = s.noiseR;
+    double unitL = noiseUnit(noiseL), unitR = noiseUnit(noiseR); // read by mode 2 only
 
     constexpr bool trend = mode == kModeMulv || mode == kModeQuorvane;
     // Sized only where a trend mode runs; the others keep a one-entry stand-in.
@@ -440,7 +482,7 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
             finalR = chosenR * kUnitsPerStep;
             leakFlip = !leakFlip;
         } else if constexpr (mode == kModeTrisell) {
-            NoiseDrawDither::stepTrisell(noiseL, noiseR, blendL, blendR, finalL, finalR);
+            trisellFast(noiseL, noiseR, unitL, unitR, blendL, blendR, finalL, finalR);
         } else if constexpr (mode == kModeBrevant) {
             noiseDraw.stepBrevant(noiseL, noiseR, blendL, blendR, finalL, finalR);
         } else if constexpr (mode == kModeZell) {
