@@ -37,8 +37,11 @@ CORVALITH2_ALWAYS_INLINE int32_t leadingDecimalDigit(double n, uint32_t& powerOf
 
 // leadDigit (benford_quantizer.h) without its loops of divisions. For an integer-valued
 // argument from 1 to 2^25 the loops give the true leading decimal digit (a test runs the
-// whole range); every other argument takes the loops themselves.
+// whole range). Zero, negatives and not-a-number give no digit without the library's floor:
+// for them both loops stop at once and the floor of d is not above zero (or fails). Every
+// other argument takes the loops themselves.
 CORVALITH2_ALWAYS_INLINE int32_t leadDigitFast(double n) {
+    if (!(n > 0.0)) return kNoDigit;
     if (n >= 1.0 && n <= kLeadDigitExactLimit) {
         const int32_t whole = static_cast<int32_t>(n);
         uint32_t powerOfTen;
