@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stereo_pair.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -18,6 +20,14 @@ inline double floorWithoutCall(double x) {
     const double t = static_cast<double>(static_cast<int64_t>(x));
     // Subtracting 0.0 or 1.0 rather than branching: the sign of x often changes.
     return std::copysign(t - static_cast<double>(t > x), x);
+}
+
+// The same, stepping by a mask instead of a branch: for a floor that feeds no recurrence, where
+// a mispredicted branch costs more than the mask's latency.
+CORVALITH2_ALWAYS_INLINE double floorWithoutBranch(double x) {
+    if (!(std::fabs(x) < kExactlyTruncatable)) return std::floor(x);
+    const double t = static_cast<double>(static_cast<int64_t>(x));
+    return std::copysign(t - chooseIfLess(x, t, 1.0, 0.0), x);
 }
 
 inline double ceilWithoutCall(double x) {

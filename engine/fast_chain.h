@@ -3,6 +3,7 @@
 #include "exact_floor.h"
 #include "lead_digit_fast.h"
 #include "literal_chain.h"
+#include "noise_draw_fast.h"
 #include "slope_sum.h"
 #include "stereo_pair.h"
 
@@ -17,11 +18,11 @@ namespace corvalith2 {
 // copied into locals before the loop and written back after it, so that the host's buffers
 // cannot alias it; the two channels, independent after the input stage, run side by side in
 // the lanes of a Pair; the clipper's and the glue's choices are lane selects instead of
-// branches; floors make no library call (the noise-draw modes, whose floors the compiler
-// already inlines, run as written, on the local noise states); the trend's slope sum, the
-// history shift and the leading digit take the constant-time forms whose exactness
-// slope_sum.h and lead_digit_fast.h argue, falling back to the literal forms where that
-// argument does not hold; the stages run as passes over runs of frames (see runBlock). The only
+// branches; floors make no library call; the noise-draw modes pick their draws from states
+// generated ahead (noise_draw_fast.h); the trend's slope sum, the history shift and the
+// leading digit take the constant-time forms whose exactness slope_sum.h and
+// lead_digit_fast.h argue, falling back to the literal forms where that argument does not
+// hold; the stages run as passes over runs of frames (see runBlock). The only
 // calls left in the loops are the sines and cosines the chain must evaluate.
 namespace fast {
 
@@ -306,29 +307,6 @@ CORVALITH2_ALWAYS_INLINE double benfordChannelFast(double blend, DigitCounts& co
     return written;
 }
 
-// NoiseDrawDither::stepTrisell with each channel's uniform value of its current state carried
-// from the draw that made that state: besides the draws only the input guard reads the states,
-// and it does not advance them, so each state is divided once instead of twice.
-CORVALITH2_ALWAYS_INLINE void trisellFast(uint32_t& noiseL, uint32_t& noiseR, double& unitL,
-                                          double& unitR, double blendL, double blendR,
-                                          double& finalL, double& finalR) {
-    const double scaledL = blendL * kStepsPerUnit;
-    const double scaledR = blendR * kStepsPerUnit;
-    auto draw = [](uint32_t& noise, double& unit) {
-        const double t = unit - 1.0;
-        noise = xorshiftStep(noise);
-        unit = noiseUnit(noise);
-        return unit + t;
-    };
-    double drawL = draw(noiseL, unitL);
-    double drawR = draw(noiseR, unitR);
-    if (NoiseDrawDither::tooClose(drawL, drawR)) drawL = draw(noiseL, unitL);
-    if (NoiseDrawDither::tooClose(drawL, drawR)) drawR = draw(noiseR, unitR);
-    if (NoiseDrawDither::tooClose(drawL, drawR)) drawL = draw(noiseL, unitL);
-    finalL = floorWithoutCall(scaledL + drawL) * kUnitsPerStep;
-    finalR = floorWithoutCall(scaledR + drawR) * kUnitsPerStep;
-}
-
 // FloatDither::stepChannel with the exponent read from the bits and 2^(e + 62) built from
 // them. Zero, subnormal, infinite and not-a-number values, and exponents whose power would
 // leave the normal range, take the literal form.
@@ -372,6 +350,7 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     const Pair driveOutFactor = both(b.clipper.driveOutFactor);
     const GlueCoefficients glue = b.glue;
     const int32_t w = b.histWindow;
+    constexpr int32_t kRun = 64;
 
     double sideLowA = s.input.sideLowA, sideLowB = s.input.sideLowB, sideLow2 = s.input.sideLow2;
     bool sideLowFlip = s.input.sideLowFlip;
@@ -383,7 +362,6 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     ClipperLanes clipper(s.clipL, s.clipR);
     Pair follow = pairOf(s.glueL.glueFollow, s.glueR.glueFollow);
     uint32_t noiseL = s.noiseL, noiseR = s.noiseR;
-    double unitL = noiseUnit(noiseL), unitR = noiseUnit(noiseR); // read by mode 2 only
 
     constexpr bool trend = mode == kModeMulv || mode == kModeQuorvane;
     // Sized only where a trend mode runs; the others keep a one-entry stand-in.
@@ -402,7 +380,35 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     double leakAL = s.trend.leakAL, leakBL = s.trend.leakBL, leakErrL = s.trend.leakErrL;
     double leakAR = s.trend.leakAR, leakBR = s.trend.leakBR, leakErrR = s.trend.leakErrR;
     bool leakFlip = s.trend.leakFlip;
-    NoiseDrawDither noiseDraw = s.noiseDraw;
+    constexpr bool drawsAhead = mode == kModeTrisell || mode == kModeBrevant;
+    [[maybe_unused]] constexpr NoiseDrawKind drawKind =
+        mode == kModeTrisell ? NoiseDrawKind::trisell : NoiseDrawKind::brevant;
+    using Ahead = NoiseAhead<kMaxLeftAdvance * kRun + 2>;
+    // The noise states ahead of modes 2 and 3; the others keep a one-entry stand-in.
+    std::conditional_t<drawsAhead, Ahead, int> aheadL = [&] {
+        if constexpr (drawsAhead)
+            return Ahead(noiseL);
+        else
+            return 0;
+    }();
+    std::conditional_t<drawsAhead, Ahead, int> aheadR = [&] {
+        if constexpr (drawsAhead)
+            return Ahead(noiseR);
+        else
+            return 0;
+    }();
+    double prevDrawL = s.noiseDraw.prevDrawL, prevDrawR = s.noiseDraw.prevDrawR;
+    if constexpr (mode == kModeBrevant) {
+        aheadL.setCurrentDraw(aheadL.currentUnit() - prevDrawL);
+        aheadR.setCurrentDraw(aheadR.currentUnit() - prevDrawR);
+    }
+    // Before frames are output: the states they may draw.
+    auto reserveDraws = [&](int32_t frames) {
+        if constexpr (drawsAhead) {
+            aheadL.template reserve<drawKind>(kMaxLeftAdvance * frames);
+            aheadR.template reserve<drawKind>(kMaxRightAdvance * frames);
+        }
+    };
     DigitCounts digitCountL = s.benford.digitCountL, digitCountR = s.benford.digitCountR;
     double benfordErrL = s.benford.benfordErrL, benfordErrR = s.benford.benfordErrR;
 
@@ -417,7 +423,6 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     // is finished first, so that the guard reads the noise as the frames before it left it.
     constexpr bool advancesNoise =
         mode == kModeTrisell || mode == kModeBrevant || mode == kModeBypass;
-    constexpr int32_t kRun = 64;
     struct Run {
         Pair top[kRun], upper[kRun], lower[kRun], bottom[kRun], bandSum[kRun];
         Pair slewLow[kRun], upperLow[kRun];
@@ -481,10 +486,9 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
             finalL = chosenL * kUnitsPerStep;
             finalR = chosenR * kUnitsPerStep;
             leakFlip = !leakFlip;
-        } else if constexpr (mode == kModeTrisell) {
-            trisellFast(noiseL, noiseR, unitL, unitR, blendL, blendR, finalL, finalR);
-        } else if constexpr (mode == kModeBrevant) {
-            noiseDraw.stepBrevant(noiseL, noiseR, blendL, blendR, finalL, finalR);
+        } else if constexpr (drawsAhead) {
+            noiseDrawFast<drawKind>(aheadL, aheadR, prevDrawL, prevDrawR, blendL, blendR, finalL,
+                                    finalR);
         } else if constexpr (mode == kModeZell) {
             finalL = benfordChannelFast(blendL, digitCountL, benfordErrL);
             finalR = benfordChannelFast(blendR, digitCountR, benfordErrR);
@@ -515,9 +519,14 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                 }
             }
             if (pendingCount > 0 && guarded(start)) {
+                reserveDraws(pendingCount);
                 for (int32_t i = 0; i < pendingCount; ++i)
                     outputFrame(blends[pending][i], pendingStart + i);
                 pendingCount = 0;
+            }
+            if constexpr (drawsAhead) {
+                noiseL = aheadL.current();
+                noiseR = aheadR.current();
             }
         }
         for (int32_t i = 0; i < n; ++i)
@@ -526,6 +535,7 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         // stages on frame i - 1 and the lower ones on frame i - 2, so that the three
         // recurrences of one pass are independent of each other and overlap in full.
         const int32_t passes = n + 2 > pendingCount ? n + 2 : pendingCount;
+        reserveDraws(pendingCount);
         for (int32_t i = 0; i < passes; ++i) {
             if (i < n) {
                 run.slewLow[i] = slew.step(slewCap, slewCoef, splitIn[i]);
@@ -555,8 +565,13 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         pendingCount = n;
         start += n;
     }
+    reserveDraws(pendingCount);
     for (int32_t i = 0; i < pendingCount; ++i)
         outputFrame(blends[pending][i], pendingStart + i);
+    if constexpr (drawsAhead) {
+        noiseL = aheadL.current();
+        noiseR = aheadR.current();
+    }
 
     s.input.sideLowA = sideLowA;
     s.input.sideLowB = sideLowB;
@@ -581,7 +596,10 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         s.trend.leakErrR = leakErrR;
         s.trend.leakFlip = leakFlip;
     }
-    if constexpr (mode == kModeBrevant) s.noiseDraw = noiseDraw;
+    if constexpr (mode == kModeBrevant) {
+        s.noiseDraw.prevDrawL = prevDrawL;
+        s.noiseDraw.prevDrawR = prevDrawR;
+    }
     if constexpr (mode == kModeZell) {
         s.benford.digitCountL = digitCountL;
         s.benford.digitCountR = digitCountR;

@@ -68,6 +68,7 @@ std::vector<double> floorArguments() {
 TEST(FloorWithoutCall, MatchesTheLibraryBitForBit) {
     for (double x : floorArguments()) {
         ASSERT_EQ(bitsOf(corvalith2::floorWithoutCall(x)), bitsOf(std::floor(x))) << x;
+        ASSERT_EQ(bitsOf(corvalith2::floorWithoutBranch(x)), bitsOf(std::floor(x))) << x;
         ASSERT_EQ(bitsOf(corvalith2::ceilWithoutCall(x)), bitsOf(std::ceil(x))) << x;
     }
 }

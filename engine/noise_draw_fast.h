@@ -1,0 +1,115 @@
+#pragma once
+
+#include "exact_floor.h"
+#include "noise_draw_dither.h"
+#include "stereo_pair.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace corvalith2 {
+
+// Modes 2 and 3 without their branches. A channel's generator passes through a sequence of
+// states that does not depend on the audio; a frame's re-draws only decide how far along it
+// each channel moves (Trisell: one to three states on the left, one or two on the right;
+// Brevant one fewer each). So the states,
+// their uniform values and the draw that moving onto each one gives are computed ahead, in a
+// loop of their own, and a frame picks its draws by index: the closeness tests become indices
+// instead of branches that no predictor learns. Every value is formed by the same operations
+// as in NoiseDrawDither.
+enum class NoiseDrawKind { trisell, brevant };
+
+// How far a frame moves a channel at most: the left is re-drawn twice, the right once, on top
+// of Trisell's first draws.
+constexpr int32_t kMaxLeftAdvance = 3;
+constexpr int32_t kMaxRightAdvance = 2;
+
+template <int32_t kCapacity> class NoiseAhead {
+  public:
+    explicit NoiseAhead(uint32_t state) {
+        states_[0] = state;
+        units_[0] = noiseUnit(state);
+        draws_[0] = 0.0;
+    }
+
+    uint32_t current() const { return states_[pos_]; }
+    double currentUnit() const { return units_[pos_]; }
+
+    // Brevant's first draw of a frame reads the current state without advancing: it is kept in
+    // the current entry, which no later frame reads as the draw onto that state.
+    void setCurrentDraw(double draw) { draws_[pos_] = draw; }
+
+    // The draw moving onto the state `steps` after the current one.
+    CORVALITH2_ALWAYS_INLINE double drawAhead(int32_t steps) const { return draws_[pos_ + steps]; }
+    CORVALITH2_ALWAYS_INLINE void advance(int32_t steps) { pos_ += steps; }
+
+    // Makes at least `ahead` states after the current one available, dropping the used ones.
+    template <NoiseDrawKind kind> void reserve(int32_t ahead) {
+        if (pos_ > 0) {
+            const int32_t kept = filled_ - pos_;
+            std::memmove(states_, states_ + pos_, sizeof(uint32_t) * kept);
+            std::memmove(units_, units_ + pos_, sizeof(double) * kept);
+            std::memmove(draws_, draws_ + pos_, sizeof(double) * kept);
+            filled_ = kept;
+            pos_ = 0;
+        }
+        // On locals: the stores into states_ could otherwise alias filled_.
+        uint32_t state = states_[filled_ - 1];
+        double previous = units_[filled_ - 1];
+        for (int32_t k = filled_; k <= ahead; ++k) {
+            state = xorshiftStep(state);
+            const double unit = noiseUnit(state);
+            states_[k] = state;
+            units_[k] = unit;
+            draws_[k] = kind == NoiseDrawKind::trisell ? unit + (previous - 1.0) : unit - previous;
+            previous = unit;
+        }
+        if (ahead >= filled_) filled_ = ahead + 1;
+    }
+
+  private:
+    uint32_t states_[kCapacity];
+    double units_[kCapacity];
+    double draws_[kCapacity];
+    int32_t pos_ = 0;
+    int32_t filled_ = 1;
+};
+
+// One frame of NoiseDrawDither::stepTrisell or stepBrevant on states reserved ahead. Trisell's
+// first draws already advance; Brevant's read the current states against the unit each channel
+// last took (prevDrawL/R), a draw kept in the current entry (see setCurrentDraw).
+template <NoiseDrawKind kind, class Ahead>
+CORVALITH2_ALWAYS_INLINE void noiseDrawFast(Ahead& left, Ahead& right, double& prevDrawL,
+                                            double& prevDrawR, double blendL, double blendR,
+                                            double& finalL, double& finalR) {
+    const double scaledL = blendL * kStepsPerUnit;
+    const double scaledR = blendR * kStepsPerUnit;
+    // The tests form a chain (each re-draw changes what the next one compares), but with both
+    // channels' first two draws at hand every test is known at once: after no re-draw the
+    // next test repeats the first, which failed; so the right is re-drawn only if the first
+    // test and (left0 re-drawn as left1) the test of left1 against right0 pass, and the left
+    // again only if, besides, left1 against right1 passes.
+    constexpr int32_t first = kind == NoiseDrawKind::trisell ? 1 : 0;
+    const double left0 = left.drawAhead(first), left1 = left.drawAhead(first + 1);
+    const double right0 = right.drawAhead(first), right1 = right.drawAhead(first + 1);
+    const int32_t redrawLeft = NoiseDrawDither::tooClose(left0, right0);
+    const int32_t redrawRight = redrawLeft & NoiseDrawDither::tooClose(left1, right0);
+    const int32_t redrawLeftAgain = redrawRight & NoiseDrawDither::tooClose(left1, right1);
+    const int32_t l = first + redrawLeft + redrawLeftAgain;
+    const int32_t r = first + redrawRight;
+    const double drawL = left.drawAhead(l);
+    const double drawR = right.drawAhead(r);
+    left.advance(l);
+    right.advance(r);
+    if constexpr (kind == NoiseDrawKind::brevant) {
+        prevDrawL = left.currentUnit();
+        prevDrawR = right.currentUnit();
+        left.setCurrentDraw(left.currentUnit() - prevDrawL);
+        right.setCurrentDraw(right.currentUnit() - prevDrawR);
+    }
+    finalL = floorWithoutBranch(scaledL + drawL) * kUnitsPerStep;
+    finalR = floorWithoutBranch(scaledR + drawR) * kUnitsPerStep;
+}
+
+} // namespace corvalith2

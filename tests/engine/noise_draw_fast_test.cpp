@@ -1,0 +1,93 @@
+#include "noise_draw_dither.h"
+#include "noise_draw_fast.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <set>
+#include <utility>
+
+using corvalith2::NoiseAhead;
+using corvalith2::NoiseDrawDither;
+using corvalith2::NoiseDrawKind;
+
+namespace {
+
+uint64_t bitsOf(double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+constexpr int32_t kRun = 64;
+using Ahead = NoiseAhead<corvalith2::kMaxLeftAdvance * kRun + 2>;
+
+// Runs both forms side by side over random blends in runs of random length, as the engine
+// reserves them, and compares every output, state and carried draw. Brevant starts from a
+// carried draw that is not the current state's unit, as after a mode change.
+template <NoiseDrawKind kind> void expectSameAsWritten(uint32_t seedL, uint32_t seedR) {
+    std::mt19937 random(seedL ^ seedR);
+    std::uniform_real_distribution<double> blend(-1.2, 1.2);
+    std::uniform_int_distribution<int32_t> runLength(0, kRun);
+    uint32_t noiseL = seedL, noiseR = seedR;
+    NoiseDrawDither written{0.25, 0.0};
+    Ahead left(seedL), right(seedR);
+    double prevDrawL = written.prevDrawL, prevDrawR = written.prevDrawR;
+    if (kind == NoiseDrawKind::brevant) {
+        left.setCurrentDraw(left.currentUnit() - prevDrawL);
+        right.setCurrentDraw(right.currentUnit() - prevDrawR);
+    }
+    std::set<std::pair<uint32_t, uint32_t>> advances; // how far each channel moved
+    for (int run = 0; run < 3000; ++run) {
+        const int32_t n = runLength(random);
+        left.reserve<kind>(corvalith2::kMaxLeftAdvance * n);
+        right.reserve<kind>(corvalith2::kMaxRightAdvance * n);
+        for (int32_t i = 0; i < n; ++i) {
+            const double bl = blend(random), br = blend(random);
+            double wantL, wantR, gotL, gotR;
+            const uint32_t beforeL = noiseL, beforeR = noiseR;
+            if (kind == NoiseDrawKind::trisell)
+                NoiseDrawDither::stepTrisell(noiseL, noiseR, bl, br, wantL, wantR);
+            else
+                written.stepBrevant(noiseL, noiseR, bl, br, wantL, wantR);
+            corvalith2::noiseDrawFast<kind>(left, right, prevDrawL, prevDrawR, bl, br, gotL,
+                                            gotR);
+            ASSERT_EQ(bitsOf(gotL), bitsOf(wantL)) << "run " << run << ", frame " << i;
+            ASSERT_EQ(bitsOf(gotR), bitsOf(wantR)) << "run " << run << ", frame " << i;
+            ASSERT_EQ(left.current(), noiseL);
+            ASSERT_EQ(right.current(), noiseR);
+            if (kind == NoiseDrawKind::brevant) {
+                ASSERT_EQ(bitsOf(prevDrawL), bitsOf(written.prevDrawL));
+                ASSERT_EQ(bitsOf(prevDrawR), bitsOf(written.prevDrawR));
+            }
+            uint32_t l = 0, r = 0;
+            for (uint32_t s = beforeL; s != noiseL; s = corvalith2::xorshiftStep(s))
+                ++l;
+            for (uint32_t s = beforeR; s != noiseR; s = corvalith2::xorshiftStep(s))
+                ++r;
+            advances.insert({l, r});
+        }
+    }
+    // Every combination of re-draws took place; Brevant's first draws are both zero once a
+    // frame has taken them, so it moves neither channel only on a first frame, if at all.
+    const uint32_t first = kind == NoiseDrawKind::trisell ? 1 : 0;
+    std::set<std::pair<uint32_t, uint32_t>> all = {
+        {first + 1, first}, {first + 1, first + 1}, {first + 2, first + 1}};
+    if (kind == NoiseDrawKind::trisell) all.insert({first, first});
+    advances.erase({0, 0});
+    EXPECT_EQ(advances, all);
+}
+
+} // namespace
+
+TEST(NoiseDrawFast, TrisellDrawsAsWritten) {
+    expectSameAsWritten<NoiseDrawKind::trisell>(0xFFFFFFFFu, 1u);
+    expectSameAsWritten<NoiseDrawKind::trisell>(2463534242u, 16386u);
+}
+
+TEST(NoiseDrawFast, BrevantDrawsAsWritten) {
+    expectSameAsWritten<NoiseDrawKind::brevant>(0xFFFFFFFFu, 1u);
+    expectSameAsWritten<NoiseDrawKind::brevant>(2463534242u, 16386u);
+}
