@@ -212,12 +212,19 @@ CORVALITH2_ALWAYS_INLINE Pair glueLanes(Pair& follow, Pair cosOfSquare, const Gl
     return both(k.clipWeight) * clipOut + follow * both(k.glueMix);
 }
 
-// Mode 1's correction and rounding for one channel (TrendRounding::leakyRound).
-CORVALITH2_ALWAYS_INLINE int32_t leakyRoundFast(bool leakFlip, int32_t w, double scaled,
-                                                double& leakA, double& leakB, double& leakErr,
-                                                SlidingHistory& history) {
-    constexpr double k = TrendRounding::kLeak;
-    double leakCorr;
+// floor in both lanes, as std::floor gives it: by truncation where both lanes lie in the
+// 32-bit range, which is nearly always, and lane by lane elsewhere.
+CORVALITH2_ALWAYS_INLINE Pair floorLanes(Pair x) {
+    const PairMask inRange = inInt32Range(x);
+    if (leftOf(inRange) && rightOf(inRange)) return copySign(floorInInt32Range(x), x);
+    return pairOf(floorWithoutCall(leftOf(x)), floorWithoutCall(rightOf(x)));
+}
+
+// Mode 1's correction and rounding (TrendRounding::leakyRound) on both channels at once.
+CORVALITH2_ALWAYS_INLINE Pair leakyRoundLanes(bool leakFlip, Pair scaled, Pair& leakA, Pair& leakB,
+                                              Pair& leakErr, SlidingHistoryLanes& history) {
+    const Pair k = both(TrendRounding::kLeak);
+    Pair leakCorr;
     if (leakFlip) {
         leakA = leakA * k + leakErr;
         leakB = leakB * k - leakErr;
@@ -227,9 +234,9 @@ CORVALITH2_ALWAYS_INLINE int32_t leakyRoundFast(bool leakFlip, int32_t w, double
         leakB = leakB * k + leakErr;
         leakCorr = leakB;
     }
-    const double y = scaled + leakCorr;
-    const int32_t chosen = trendRoundFast(y, history, w);
-    leakErr = (floorWithoutCall(y) - chosen) * k;
+    const Pair y = scaled + leakCorr;
+    const Pair chosen = trendRoundLanes(y, history);
+    leakErr = (floorLanes(y) - chosen) * k;
     return chosen;
 }
 
@@ -365,20 +372,15 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
 
     constexpr bool trend = mode == kModeMulv || mode == kModeQuorvane;
     // Sized only where a trend mode runs; the others keep a one-entry stand-in.
-    std::conditional_t<trend, SlidingHistory, int> historyL = [&] {
+    std::conditional_t<trend, SlidingHistoryLanes, int> history = [&] {
         if constexpr (trend)
-            return SlidingHistory(s.trend.outHistL, w);
+            return SlidingHistoryLanes(s.trend.outHistL, s.trend.outHistR, w);
         else
             return 0;
     }();
-    std::conditional_t<trend, SlidingHistory, int> historyR = [&] {
-        if constexpr (trend)
-            return SlidingHistory(s.trend.outHistR, w);
-        else
-            return 0;
-    }();
-    double leakAL = s.trend.leakAL, leakBL = s.trend.leakBL, leakErrL = s.trend.leakErrL;
-    double leakAR = s.trend.leakAR, leakBR = s.trend.leakBR, leakErrR = s.trend.leakErrR;
+    Pair leakA = pairOf(s.trend.leakAL, s.trend.leakAR);
+    Pair leakB = pairOf(s.trend.leakBL, s.trend.leakBR);
+    Pair leakErr = pairOf(s.trend.leakErrL, s.trend.leakErrR);
     bool leakFlip = s.trend.leakFlip;
     constexpr bool drawsAhead = mode == kModeTrisell || mode == kModeBrevant;
     [[maybe_unused]] constexpr NoiseDrawKind drawKind =
@@ -475,17 +477,18 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         const double blendL = leftOf(blend), blendR = rightOf(blend);
 
         double finalL, finalR;
-        if constexpr (mode == kModeMulv) {
-            finalL = trendRoundFast(blendL * kStepsPerUnit, historyL, w) * kUnitsPerStep;
-            finalR = trendRoundFast(blendR * kStepsPerUnit, historyR, w) * kUnitsPerStep;
-        } else if constexpr (mode == kModeQuorvane) {
-            const int32_t chosenL = leakyRoundFast(leakFlip, w, blendL * kStepsPerUnit, leakAL,
-                                                   leakBL, leakErrL, historyL);
-            const int32_t chosenR = leakyRoundFast(leakFlip, w, blendR * kStepsPerUnit, leakAR,
-                                                   leakBR, leakErrR, historyR);
-            finalL = chosenL * kUnitsPerStep;
-            finalR = chosenR * kUnitsPerStep;
-            leakFlip = !leakFlip;
+        if constexpr (trend) {
+            const Pair scaled = blend * both(kStepsPerUnit);
+            Pair chosen;
+            if constexpr (mode == kModeMulv) {
+                chosen = trendRoundLanes(scaled, history);
+            } else {
+                chosen = leakyRoundLanes(leakFlip, scaled, leakA, leakB, leakErr, history);
+                leakFlip = !leakFlip;
+            }
+            const Pair written = chosen * both(kUnitsPerStep);
+            finalL = leftOf(written);
+            finalR = rightOf(written);
         } else if constexpr (drawsAhead) {
             noiseDrawFast<drawKind>(aheadL, aheadR, prevDrawL, prevDrawR, blendL, blendR, finalL,
                                     finalR);
@@ -583,17 +586,14 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     clipper.storeInto(s.clipL, s.clipR);
     s.glueL.glueFollow = leftOf(follow);
     s.glueR.glueFollow = rightOf(follow);
-    if constexpr (trend) {
-        historyL.storeInto(s.trend.outHistL);
-        historyR.storeInto(s.trend.outHistR);
-    }
+    if constexpr (trend) history.storeInto(s.trend.outHistL, s.trend.outHistR);
     if constexpr (mode == kModeQuorvane) {
-        s.trend.leakAL = leakAL;
-        s.trend.leakBL = leakBL;
-        s.trend.leakAR = leakAR;
-        s.trend.leakBR = leakBR;
-        s.trend.leakErrL = leakErrL;
-        s.trend.leakErrR = leakErrR;
+        s.trend.leakAL = leftOf(leakA);
+        s.trend.leakAR = rightOf(leakA);
+        s.trend.leakBL = leftOf(leakB);
+        s.trend.leakBR = rightOf(leakB);
+        s.trend.leakErrL = leftOf(leakErr);
+        s.trend.leakErrR = rightOf(leakErr);
         s.trend.leakFlip = leakFlip;
     }
     if constexpr (mode == kModeBrevant) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "exact_floor.h"
 #include "stereo_pair.h"
 #include "trend_rounding.h"
 
@@ -41,70 +40,103 @@ inline float slopeSumFast(const double* h, int32_t w) {
     return static_cast<float>(h[w] - h[0]);
 }
 
-// A channel's history as a window sliding down a local buffer: pushing a result moves the
-// window instead of shifting w + 1 entries, and a count of the entries in h[0..w] that do not
-// telescope tells in constant time whether the slope sum may be taken as h[w] - h[0].
-// Entries above w + 1 of the stored history are never touched, as the literal shift leaves
-// them. The window is fixed for a block, as histWindow is.
-class SlidingHistory {
+// Both channels' histories as one window sliding down a local buffer, entry k holding the left
+// and right h[k] in the lanes of a Pair: pushing both results moves the window instead of
+// shifting w + 1 entries per channel. Whether a channel's slope sum may be taken as
+// h[w] - h[0] is known in constant time from its newest entry that does not telescope:
+// entries leave the window oldest first, so the window h[0..w] telescopes exactly when that
+// entry has left it. Entries above w + 1 of the stored histories are never touched, as the
+// literal shift leaves them. The window is fixed for a block, as histWindow is.
+class SlidingHistoryLanes {
   public:
     static constexpr int32_t kPushesPerRecentre = 256;
 
-    SlidingHistory(const OutputHistory& stored, int32_t w) : w_(w), pos_(kPushesPerRecentre) {
+    SlidingHistoryLanes(const OutputHistory& storedL, const OutputHistory& storedR, int32_t w)
+        : w_(w), pos_(kPushesPerRecentre), newestL_(newestNonTelescoping(storedL, w)),
+          newestR_(newestNonTelescoping(storedR, w)) {
         for (int32_t k = 0; k <= w_ + 1; ++k)
-            buffer_[pos_ + k] = stored[k];
-        for (int32_t k = 0; k <= w_; ++k)
-            nonTelescoping_ += !telescopes(stored[k]);
+            buffer_[pos_ + k] = pairOf(storedL[k], storedR[k]);
     }
 
-    void storeInto(OutputHistory& stored) const {
-        for (int32_t k = 0; k <= w_ + 1; ++k)
-            stored[k] = buffer_[pos_ + k];
+    void storeInto(OutputHistory& storedL, OutputHistory& storedR) const {
+        for (int32_t k = 0; k <= w_ + 1; ++k) {
+            storedL[k] = leftOf(buffer_[pos_ + k]);
+            storedR[k] = rightOf(buffer_[pos_ + k]);
+        }
     }
 
-    const double* entries() const { return buffer_ + pos_; }
+    CORVALITH2_ALWAYS_INLINE Pair newest() const { return buffer_[pos_]; }
 
-    CORVALITH2_ALWAYS_INLINE float slopeSum() const {
-        const double* h = entries();
-        if (nonTelescoping_ == 0) return static_cast<float>(h[w_] - h[0]);
-        return slopeSumLiteral(h, w_);
+    // Each channel's slope sum divided by w in single precision, as trendRound forms slopeAvg.
+    CORVALITH2_ALWAYS_INLINE Pair slopeAverage() const {
+        const Pair* h = buffer_ + pos_;
+        Pair sum = h[w_] - h[0];
+        if (pushes_ - (newestL_ > newestR_ ? newestL_ : newestR_) <= w_)
+            sum = pairOf(pushes_ - newestL_ > w_ ? leftOf(sum) : literalSum(false),
+                         pushes_ - newestR_ > w_ ? rightOf(sum) : literalSum(true));
+        return floatQuotient(sum, static_cast<float>(w_));
     }
 
-    // h[k + 1] = h[k] for k = w .. 0, then h[0] = result.
-    CORVALITH2_ALWAYS_INLINE void push(int32_t result) {
+    // Both channels' h[k + 1] = h[k] for k = w .. 0, then h[0] = result; the results are
+    // integers, as trendRound's are.
+    CORVALITH2_ALWAYS_INLINE void push(Pair results) {
         if (pos_ == 0) recentre();
-        nonTelescoping_ -= !telescopes(buffer_[pos_ + w_]);
         --pos_;
-        buffer_[pos_] = static_cast<double>(result);
-        nonTelescoping_ += !telescopes(result);
+        buffer_[pos_] = results;
+        ++pushes_;
+        const PairMask outside = absOf(results) > both(8388608.0);
+        if (anyOf(outside)) {
+            if (leftOf(outside)) newestL_ = pushes_;
+            if (rightOf(outside)) newestR_ = pushes_;
+        }
     }
 
   private:
+    // Pushes are counted from 0 and the stored entry h[k] counts as push -k; a window without
+    // such an entry gets one that has just left it.
+    static int32_t newestNonTelescoping(const OutputHistory& stored, int32_t w) {
+        for (int32_t k = 0; k <= w; ++k)
+            if (!telescopes(stored[k])) return -k;
+        return -(w + 1);
+    }
+
+    float literalSum(bool right) const {
+        double h[kHistorySize];
+        for (int32_t k = 0; k <= w_; ++k)
+            h[k] = right ? rightOf(buffer_[pos_ + k]) : leftOf(buffer_[pos_ + k]);
+        return slopeSumLiteral(h, w_);
+    }
+
     void recentre() {
         for (int32_t k = w_ + 1; k >= 0; --k)
             buffer_[kPushesPerRecentre + k] = buffer_[k];
         pos_ = kPushesPerRecentre;
     }
 
-    double buffer_[kPushesPerRecentre + kHistorySize];
+    Pair buffer_[kPushesPerRecentre + kHistorySize];
     int32_t w_;
     int32_t pos_;
-    int32_t nonTelescoping_ = 0;
+    // A block has fewer than 2^31 frames, so the count cannot overflow.
+    int32_t pushes_ = 0;
+    int32_t newestL_, newestR_;
 };
 
-// trendRound (trend_rounding.h) on a sliding history, with floors that make no library call.
-CORVALITH2_ALWAYS_INLINE int32_t trendRoundFast(double v, SlidingHistory& history, int32_t w) {
-    const int32_t candLow = floorToInt32WithoutCall(v);
-    const int32_t candHigh = floorToInt32WithoutCall(v + 1.0);
-    const float slopeAvg = history.slopeSum() / static_cast<float>(w);
-    const double predicted = static_cast<double>(slopeAvg);
-    const double newest = history.entries()[0];
-    const float distLow = static_cast<float>(std::fabs((newest - candLow) - predicted));
-    const float distHigh = static_cast<float>(std::fabs((newest - candHigh) - predicted));
-    // The choice is as good as random for audio: a mask instead of a branch the predictor
-    // would miss half the time.
-    const int32_t pickLow = -static_cast<int32_t>(distHigh > distLow);
-    const int32_t result = (candLow & pickLow) | (candHigh & ~pickLow);
+// floorToInt32 (int_conversion.h) in both lanes, as the value of the integer.
+CORVALITH2_ALWAYS_INLINE Pair floorToInt32Lanes(Pair x) {
+    return select(inInt32Range(x), floorInInt32Range(x), both(-2147483648.0));
+}
+
+// trendRound (trend_rounding.h) on both channels at once. The candidates are kept as the
+// doubles that trendRound converts them to; the distances are rounded to single precision as
+// there, and comparing the widened values compares the floats.
+CORVALITH2_ALWAYS_INLINE Pair trendRoundLanes(Pair v, SlidingHistoryLanes& history) {
+    const Pair candLow = floorToInt32Lanes(v);
+    const Pair candHigh = floorToInt32Lanes(v + both(1.0));
+    const Pair predicted = history.slopeAverage();
+    const Pair newest = history.newest();
+    const Pair distLow = roundedToFloat(absOf((newest - candLow) - predicted));
+    const Pair distHigh = roundedToFloat(absOf((newest - candHigh) - predicted));
+    const Pair result = select(distHigh > distLow, candLow, candHigh);
     history.push(result);
     return result;
 }

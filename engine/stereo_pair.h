@@ -92,6 +92,31 @@ inline Pair select(PairMask m, Pair ifSet, Pair ifClear) {
 inline Pair capAbove(Pair value, Pair cap) {
     return {_mm_min_pd(cap.v, value.v)};
 }
+// Lanes from -2^31 up to (not including) 2^31; not-a-number is outside.
+inline PairMask inInt32Range(Pair x) {
+    return {_mm_and_pd(_mm_cmpge_pd(x.v, _mm_set1_pd(-2147483648.0)),
+                       _mm_cmplt_pd(x.v, _mm_set1_pd(2147483648.0)))};
+}
+// floor(x) in the lanes inInt32Range, as +0.0 for a zero result (the value of the integer);
+// other lanes are left undefined. Truncation to 32 bits is exact there, and stepping down by
+// one where the truncation lies above x gives the floor.
+inline Pair floorInInt32Range(Pair x) {
+    const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x.v));
+    return {_mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(x.v, t), _mm_set1_pd(1.0)))};
+}
+// The magnitude of the first, the sign of the second, lane by lane.
+inline Pair copySign(Pair magnitude, Pair sign) {
+    const __m128d signBit = _mm_set1_pd(-0.0);
+    return {_mm_or_pd(_mm_andnot_pd(signBit, magnitude.v), _mm_and_pd(signBit, sign.v))};
+}
+// Each lane rounded to single precision and widened back, as static_cast<float> does.
+inline Pair roundedToFloat(Pair x) {
+    return {_mm_cvtps_pd(_mm_cvtpd_ps(x.v))};
+}
+// Each lane rounded to single precision and divided by `divisor` in single precision.
+inline Pair floatQuotient(Pair x, float divisor) {
+    return {_mm_cvtps_pd(_mm_div_ps(_mm_cvtpd_ps(x.v), _mm_set1_ps(divisor)))};
+}
 #else
 struct Pair {
     double l, r;
@@ -158,6 +183,28 @@ inline Pair select(PairMask m, Pair ifSet, Pair ifClear) {
 }
 inline Pair capAbove(Pair value, Pair cap) {
     return {value.l > cap.l ? cap.l : value.l, value.r > cap.r ? cap.r : value.r};
+}
+inline PairMask inInt32Range(Pair x) {
+    return {x.l >= -2147483648.0 && x.l < 2147483648.0, x.r >= -2147483648.0 && x.r < 2147483648.0};
+}
+inline double floorInInt32Range(double x) {
+    if (!(x >= -2147483648.0 && x < 2147483648.0)) return 0.0;
+    const double t = static_cast<double>(static_cast<int32_t>(x));
+    return x < t ? t - 1.0 : t;
+}
+inline Pair floorInInt32Range(Pair x) {
+    return {floorInInt32Range(x.l), floorInInt32Range(x.r)};
+}
+inline Pair copySign(Pair magnitude, Pair sign) {
+    return {std::copysign(magnitude.l, sign.l), std::copysign(magnitude.r, sign.r)};
+}
+inline Pair roundedToFloat(Pair x) {
+    return {static_cast<double>(static_cast<float>(x.l)),
+            static_cast<double>(static_cast<float>(x.r))};
+}
+inline Pair floatQuotient(Pair x, float divisor) {
+    return {static_cast<double>(static_cast<float>(x.l) / divisor),
+            static_cast<double>(static_cast<float>(x.r) / divisor)};
 }
 #endif
 

@@ -3,13 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
 
 using corvalith2::OutputHistory;
-using corvalith2::SlidingHistory;
+using corvalith2::SlidingHistoryLanes;
 
 namespace {
 
@@ -77,46 +78,61 @@ TEST(SlopeSumFast, TheFallbackIsNeededBeyondTheProof) {
               bitsOf(corvalith2::slopeSumLiteral(h.data(), 3)));
 }
 
-// The sliding window against trendRound's shifting array, push by push, over long runs that
-// recentre the window many times and wander in and out of the telescoping range.
-TEST(SlidingHistory, TrendRoundFastMatchesTrendRoundAndLeavesEntriesAboveTheWindow) {
+// The sliding window against trendRound's shifting arrays, push by push, over long runs that
+// recentre the window many times and wander in and out of the telescoping range, each channel
+// at its own scale so that one lane falls back to the literal loop while the other does not.
+TEST(SlidingHistoryLanes, TrendRoundLanesMatchesTrendRoundAndLeavesEntriesAboveTheWindow) {
     std::mt19937 random(5);
     std::normal_distribution<double> noise(0.0, 1.0);
+    const double scales[] = {3.0, 2.0e6, 9.0e6, 3.0e7};
     for (int32_t w : {3, 4, 17, 18, 74, 97, 98}) {
-        for (double scale : {3.0, 2.0e6, 9.0e6, 3.0e7}) {
-            OutputHistory literal = wanderingHistory(random, 0.0, 2);
-            for (double& entry : literal)
-                entry += 0.0; // integer-valued start, as the engine leaves it
-            literal[w + 2 < 100 ? w + 2 : 99] = 12345.5; // beyond the window: must stay
-            OutputHistory stored = literal;
-            SlidingHistory sliding(stored, w);
+        for (int pairing = 0; pairing < 4; ++pairing) {
+            const double scaleL = scales[pairing], scaleR = scales[3 - pairing];
+            OutputHistory literalL = wanderingHistory(random, 0.0, 2);
+            OutputHistory literalR = wanderingHistory(random, 100.0, 2);
+            literalL[w + 2 < 100 ? w + 2 : 99] = 12345.5; // beyond the window: must stay
+            literalR[w + 2 < 100 ? w + 2 : 99] = -0.5;
+            OutputHistory storedL = literalL, storedR = literalR;
+            SlidingHistoryLanes sliding(storedL, storedR, w);
             double phase = 0.0;
             for (int i = 0; i < 3000; ++i) {
                 phase += 0.01 + 0.001 * noise(random);
-                const double v = scale * std::sin(phase) + noise(random);
-                const int32_t expected = corvalith2::trendRound(v, literal, w);
-                ASSERT_EQ(corvalith2::trendRoundFast(v, sliding, w), expected)
-                    << "w " << w << ", scale " << scale << ", push " << i;
+                const double vL = scaleL * std::sin(phase) + noise(random);
+                const double vR = scaleR * std::cos(phase) + noise(random);
+                const double expectedL = corvalith2::trendRound(vL, literalL, w);
+                const double expectedR = corvalith2::trendRound(vR, literalR, w);
+                const corvalith2::Pair got =
+                    corvalith2::trendRoundLanes(corvalith2::pairOf(vL, vR), sliding);
+                ASSERT_EQ(corvalith2::leftOf(got), expectedL)
+                    << "w " << w << ", scale " << scaleL << ", push " << i;
+                ASSERT_EQ(corvalith2::rightOf(got), expectedR)
+                    << "w " << w << ", scale " << scaleR << ", push " << i;
             }
-            sliding.storeInto(stored);
-            for (int k = 0; k < corvalith2::kHistorySize; ++k)
-                ASSERT_EQ(stored[k], literal[k]) << "entry " << k;
+            sliding.storeInto(storedL, storedR);
+            for (int k = 0; k < corvalith2::kHistorySize; ++k) {
+                ASSERT_EQ(storedL[k], literalL[k]) << "entry " << k;
+                ASSERT_EQ(storedR[k], literalR[k]) << "entry " << k;
+            }
         }
     }
 }
 
-TEST(SlidingHistory, StartsFromAnyStoredHistory) {
-    // Entries the engine never writes (fractions, the 32-bit limit) must only slow it down.
-    OutputHistory literal{};
-    literal[0] = 0.25;
-    literal[3] = std::numeric_limits<int32_t>::min();
-    literal[5] = 16777216.0 * 3;
-    OutputHistory stored = literal;
-    SlidingHistory sliding(stored, 17);
-    for (int i = 0; i < 40; ++i) {
-        const double v = (i % 7) * 1000.5 - 3000.0;
-        ASSERT_EQ(corvalith2::trendRoundFast(v, sliding, 17),
-                  corvalith2::trendRound(v, literal, 17))
-            << i;
+TEST(SlidingHistoryLanes, StartsFromAnyStoredHistory) {
+    // Entries the engine never writes (fractions, the 32-bit limit) must only slow it down;
+    // values beyond the 32-bit range and not-a-number give the literal INT32_MIN candidates.
+    OutputHistory literalL{}, literalR{};
+    literalL[0] = 0.25;
+    literalL[3] = std::numeric_limits<int32_t>::min();
+    literalR[16] = 16777216.0 * 3;
+    OutputHistory storedL = literalL, storedR = literalR;
+    SlidingHistoryLanes sliding(storedL, storedR, 17);
+    const double unusual[] = {3.0e9, -2147483648.5, -2147483648.0, 2147483647.5, std::nan("")};
+    for (int i = 0; i < 60; ++i) {
+        const double vL = (i % 7) * 1000.5 - 3000.0;
+        const double vR = i % 9 == 4 ? unusual[(i / 9) % 5] : -vL;
+        const corvalith2::Pair got =
+            corvalith2::trendRoundLanes(corvalith2::pairOf(vL, vR), sliding);
+        ASSERT_EQ(corvalith2::leftOf(got), corvalith2::trendRound(vL, literalL, 17)) << i;
+        ASSERT_EQ(corvalith2::rightOf(got), corvalith2::trendRound(vR, literalR, 17)) << i;
     }
 }
