@@ -254,13 +254,12 @@ CORVALITH2_ALWAYS_INLINE double costTentatively(DigitCounts& counts, bool& digit
     return cost;
 }
 
-// BenfordQuantizer::stepChannel with both leading digits from leadDigitsOfNeighbours, and one
-// costing where both candidates book the same digit and the tentative count comes out the
-// same: the cost and the decay request are then the same by construction, and so is the
-// restored count.
-CORVALITH2_ALWAYS_INLINE double benfordChoiceByCost(double x, double lowCand, int32_t lowDigit,
-                                                    int32_t highDigit, DigitCounts& counts,
-                                                    bool& digitDecay) {
+// BenfordQuantizer::stepChannel's costing where the candidates' digits differ, with one
+// costing where both book the same digit and the tentative count comes out the same: the cost
+// and the decay request are then the same by construction, and so is the restored count.
+// Books the winner's digit; true if the low candidate won.
+CORVALITH2_ALWAYS_INLINE bool benfordLowWinsByCost(int32_t lowDigit, int32_t highDigit,
+                                                   DigitCounts& counts, bool& digitDecay) {
     double lowCost = 0.0, highCost = 0.0, lowRaised = 0.0, highRaised = 0.0;
     if (lowDigit != kNoDigit) lowCost = costTentatively(counts, digitDecay, lowDigit, lowRaised);
     if (highDigit != kNoDigit) {
@@ -271,47 +270,69 @@ CORVALITH2_ALWAYS_INLINE double benfordChoiceByCost(double x, double lowCand, in
     }
     if (highCost > lowCost) {
         if (lowDigit != kNoDigit) counts[lowDigit] = counts[lowDigit] + 1.0;
-        return lowCand;
+        return true;
     }
     if (highDigit != kNoDigit) counts[highDigit] = counts[highDigit] + 1.0;
-    return floorWithoutCall(x + 1.0);
+    return false;
 }
 
-// Where both candidates have the same digit (or none) and the raised count survives being put
-// back and raised again, the two costs are equal, so the comparison picks the high candidate
-// whatever the sums are: only the booking and the decay request remain, the booked count being
-// the tentative one. That is most samples; the sums are formed only where the digits differ.
-CORVALITH2_ALWAYS_INLINE double benfordChannelFast(double blend, DigitCounts& counts,
-                                                   double& benfordErr) {
-    const double scaled = blend * kStepsPerUnit;
-    const double x = scaled - benfordErr;
-    const double lowCand = floorWithoutCall(x);
+// The digit bookkeeping of BenfordQuantizer::stepChannel for one channel, given floor(x) and
+// ceil(x): books the chosen candidate's digit, decays the counts where that was asked, and
+// tells whether the low candidate was chosen. Where both candidates have the same digit (or
+// none) and the raised count survives being put back and raised again, the two costs are
+// equal, so the comparison picks the high candidate whatever the sums are: only the booking
+// and the decay request remain, the booked count being the tentative one. That is most
+// samples; the sums are formed only where the digits differ.
+CORVALITH2_ALWAYS_INLINE bool benfordBooksLow(double lowCand, double ceilOfX, DigitCounts& counts) {
     int32_t lowDigit, highDigit;
-    leadDigitsOfNeighbours(lowCand, ceilWithoutCall(x), lowDigit, highDigit);
+    leadDigitsOfNeighbours(lowCand, ceilOfX, lowDigit, highDigit);
     bool digitDecay = false;
-    double chosen;
+    bool lowWins = false;
     const double raised = lowDigit == kNoDigit ? 0.0 : counts[lowDigit] + 1.0;
     if (lowDigit == highDigit && (lowDigit == kNoDigit || (raised - 1.0) + 1.0 == raised)) {
         if (lowDigit != kNoDigit) {
             counts[lowDigit] = raised;
             digitDecay = raised > BenfordQuantizer::kDecayTrigger;
         }
-        chosen = floorWithoutCall(x + 1.0);
     } else {
-        chosen = benfordChoiceByCost(x, lowCand, lowDigit, highDigit, counts, digitDecay);
+        lowWins = benfordLowWinsByCost(lowDigit, highDigit, counts, digitDecay);
     }
     if (digitDecay) {
         for (int d = 1; d <= 9; ++d)
             counts[d] = counts[d] * 0.99;
     }
+    return lowWins;
+}
+
+// BenfordQuantizer::stepChannel on both channels: the candidates, the carried error and the
+// written value in the lanes, the digits and counts channel by channel. Where x and x + 1 lie
+// in the 32-bit range, which is nearly always, the floors come from truncation, and ceil(x)
+// is floor(x) stepped up where x is not an integer: it gives +0.0 where the library gives
+// -0.0, which no leading digit tells apart.
+CORVALITH2_ALWAYS_INLINE Pair benfordLanes(Pair blend, DigitCounts& countsL, DigitCounts& countsR,
+                                           Pair& benfordErr) {
+    const Pair one = both(1.0);
+    const Pair scaled = blend * both(kStepsPerUnit);
+    const Pair x = scaled - benfordErr;
+    const Pair xPlusOne = x + one;
+    Pair lowCand, ceilOfX, highCand;
+    const PairMask inRange = inInt32Range(x) & inInt32Range(xPlusOne);
+    if (leftOf(inRange) && rightOf(inRange)) {
+        lowCand = copySign(floorInInt32Range(x), x);
+        ceilOfX = lowCand + select(lowCand < x, one, both(0.0));
+        highCand = copySign(floorInInt32Range(xPlusOne), xPlusOne);
+    } else {
+        lowCand = pairOf(floorWithoutCall(leftOf(x)), floorWithoutCall(rightOf(x)));
+        ceilOfX = pairOf(ceilWithoutCall(leftOf(x)), ceilWithoutCall(rightOf(x)));
+        highCand = pairOf(floorWithoutCall(leftOf(xPlusOne)), floorWithoutCall(rightOf(xPlusOne)));
+    }
+    const bool lowL = benfordBooksLow(leftOf(lowCand), leftOf(ceilOfX), countsL);
+    const bool lowR = benfordBooksLow(rightOf(lowCand), rightOf(ceilOfX), countsR);
+    const Pair chosen = select(masksOf(lowL, lowR), lowCand, highCand);
     benfordErr = (chosen - scaled) + benfordErr;
-    const double limit = std::fabs(x);
-    if (benfordErr > limit) benfordErr = limit;
-    if (benfordErr < -limit) benfordErr = -limit;
-    double written = x * kUnitsPerStep;
-    if (written > 1.0) written = 1.0;
-    if (written < -1.0) written = -1.0;
-    return written;
+    const Pair limit = absOf(x);
+    benfordErr = capBelow(capAbove(benfordErr, limit), -limit);
+    return capBelow(capAbove(x * both(kUnitsPerStep), one), both(-1.0));
 }
 
 // FloatDither::stepChannel with the exponent read from the bits and 2^(e + 62) built from
@@ -412,7 +433,7 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         }
     };
     DigitCounts digitCountL = s.benford.digitCountL, digitCountR = s.benford.digitCountR;
-    double benfordErrL = s.benford.benfordErrL, benfordErrR = s.benford.benfordErrR;
+    Pair benfordErr = pairOf(s.benford.benfordErrL, s.benford.benfordErrR);
 
     // The chain runs over short runs of frames in three loops, each pairing work that shares
     // no value within a pass, so that the processor overlaps it: the input stage (its sine);
@@ -493,8 +514,9 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
             noiseDrawFast<drawKind>(aheadL, aheadR, prevDrawL, prevDrawR, blendL, blendR, finalL,
                                     finalR);
         } else if constexpr (mode == kModeZell) {
-            finalL = benfordChannelFast(blendL, digitCountL, benfordErrL);
-            finalR = benfordChannelFast(blendR, digitCountR, benfordErrR);
+            const Pair written = benfordLanes(blend, digitCountL, digitCountR, benfordErr);
+            finalL = leftOf(written);
+            finalR = rightOf(written);
         } else if constexpr (mode == kModeBypass) {
             finalL = floatDitherChannelFast<Sample>(blendL, noiseL);
             finalR = floatDitherChannelFast<Sample>(blendR, noiseR);
@@ -603,8 +625,8 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     if constexpr (mode == kModeZell) {
         s.benford.digitCountL = digitCountL;
         s.benford.digitCountR = digitCountR;
-        s.benford.benfordErrL = benfordErrL;
-        s.benford.benfordErrR = benfordErrR;
+        s.benford.benfordErrL = leftOf(benfordErr);
+        s.benford.benfordErrR = rightOf(benfordErr);
     }
     s.noiseL = noiseL;
     s.noiseR = noiseR;

@@ -92,6 +92,10 @@ inline Pair select(PairMask m, Pair ifSet, Pair ifClear) {
 inline Pair capAbove(Pair value, Pair cap) {
     return {_mm_min_pd(cap.v, value.v)};
 }
+// if (value < bound) value = bound, lane by lane; a value that is not a number stays.
+inline Pair capBelow(Pair value, Pair bound) {
+    return {_mm_max_pd(bound.v, value.v)};
+}
 // Lanes from -2^31 up to (not including) 2^31; not-a-number is outside.
 inline PairMask inInt32Range(Pair x) {
     return {_mm_and_pd(_mm_cmpge_pd(x.v, _mm_set1_pd(-2147483648.0)),
@@ -183,6 +187,9 @@ inline Pair select(PairMask m, Pair ifSet, Pair ifClear) {
 }
 inline Pair capAbove(Pair value, Pair cap) {
     return {value.l > cap.l ? cap.l : value.l, value.r > cap.r ? cap.r : value.r};
+}
+inline Pair capBelow(Pair value, Pair bound) {
+    return {value.l < bound.l ? bound.l : value.l, value.r < bound.r ? bound.r : value.r};
 }
 inline PairMask inInt32Range(Pair x) {
     return {x.l >= -2147483648.0 && x.l < 2147483648.0, x.r >= -2147483648.0 && x.r < 2147483648.0};
