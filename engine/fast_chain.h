@@ -561,24 +561,37 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         // recurrences of one pass are independent of each other and overlap in full.
         const int32_t passes = n + 2 > pendingCount ? n + 2 : pendingCount;
         reserveDraws(pendingCount);
-        for (int32_t i = 0; i < passes; ++i) {
-            if (i < n) {
+        auto pass = [&](int32_t i, bool slewStep, bool upperStep, bool lowerStep,
+                        bool output) CORVALITH2_ALWAYS_INLINE_LAMBDA {
+            if (slewStep) {
                 run.slewLow[i] = slew.step(slewCap, slewCoef, splitIn[i]);
                 run.top[i] = splitIn[i] - run.slewLow[i];
             }
-            if (i >= 1 && i <= n) {
+            if (upperStep) {
                 const int32_t f = i - 1;
                 run.upperLow[f] = upper.step(upperScale, upperCap, upperMix, run.slewLow[f]);
                 run.upper[f] = run.slewLow[f] - run.upperLow[f];
             }
-            if (i >= 2 && i <= n + 1) {
+            if (lowerStep) {
                 const int32_t f = i - 2;
                 const Pair bottom = lower.step(lowerScale, lowerCap, lowerMix, run.upperLow[f]);
                 run.lower[f] = run.upperLow[f] - bottom;
                 run.bottom[f] = bottom;
             }
-            if (i < pendingCount) outputFrame(blends[pending][i], pendingStart + i);
-        }
+            if (output) outputFrame(blends[pending][i], pendingStart + i);
+        };
+        auto edgePass = [&](int32_t i) CORVALITH2_ALWAYS_INLINE_LAMBDA {
+            pass(i, i < n, i >= 1 && i <= n, i >= 2 && i <= n + 1, i < pendingCount);
+        };
+        // The passes in which every step runs, without the tests of the first and last ones.
+        const int32_t fullEnd = n < pendingCount ? n : pendingCount;
+        int32_t i = 0;
+        for (; i < passes && i < 2; ++i)
+            edgePass(i);
+        for (; i < fullEnd; ++i)
+            pass(i, true, true, true, true);
+        for (; i < passes; ++i)
+            edgePass(i);
         // The shaping of frame i beside the clipper and glue of frame i - 1: the glue waits on
         // its cosine's latency every frame, the shaping's calls fill that time.
         pending = 1 - pending;
