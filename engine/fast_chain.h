@@ -595,10 +595,12 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         // The shaping of frame i beside the clipper and glue of frame i - 1: the glue waits on
         // its cosine's latency every frame, the shaping's calls fill that time.
         pending = 1 - pending;
-        for (int32_t i = 0; i <= n; ++i) {
-            if (i < n) shapeFrame(run, i);
-            if (i >= 1) blends[pending][i - 1] = clipAndGlueFrame(run.bandSum[i - 1]);
+        if (n > 0) shapeFrame(run, 0);
+        for (int32_t i = 1; i < n; ++i) {
+            shapeFrame(run, i);
+            blends[pending][i - 1] = clipAndGlueFrame(run.bandSum[i - 1]);
         }
+        if (n > 0) blends[pending][n - 1] = clipAndGlueFrame(run.bandSum[n - 1]);
         pendingStart = start;
         pendingCount = n;
         start += n;
