@@ -599,6 +599,12 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         for (int32_t i = 1; i < n; ++i) {
             shapeFrame(run, i);
             blends[pending][i - 1] = clipAndGlueFrame(run.bandSum[i - 1]);
+            if constexpr (drawsAhead) {
+                aheadL.template extend<drawKind>();
+                aheadL.template extend<drawKind>();
+                aheadR.template extend<drawKind>();
+                aheadR.template extend<drawKind>();
+            }
         }
         if (n > 0) blends[pending][n - 1] = clipAndGlueFrame(run.bandSum[n - 1]);
         pendingStart = start;

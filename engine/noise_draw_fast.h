@@ -5,6 +5,7 @@
 #include "stereo_pair.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -47,17 +48,16 @@ template <int32_t kCapacity> class NoiseAhead {
     // Makes at least `ahead` states after the current one available, dropping the used ones.
     template <NoiseDrawKind kind> void reserve(int32_t ahead) {
         if (pos_ > 0) {
-            const int32_t kept = filled_ - pos_;
+            const std::ptrdiff_t kept = filled_ - pos_;
             std::memmove(states_, states_ + pos_, sizeof(uint32_t) * kept);
             std::memmove(units_, units_ + pos_, sizeof(double) * kept);
             std::memmove(draws_, draws_ + pos_, sizeof(double) * kept);
             filled_ = kept;
             pos_ = 0;
         }
-        // On locals: the stores into states_ could otherwise alias filled_.
         uint32_t state = states_[filled_ - 1];
         double previous = units_[filled_ - 1];
-        for (int32_t k = filled_; k <= ahead; ++k) {
+        for (std::ptrdiff_t k = filled_; k <= ahead; ++k) {
             state = xorshiftStep(state);
             const double unit = noiseUnit(state);
             states_[k] = state;
@@ -68,12 +68,27 @@ template <int32_t kCapacity> class NoiseAhead {
         if (ahead >= filled_) filled_ = ahead + 1;
     }
 
+    // One more state ahead, where there is room: called from a loop that waits on its own
+    // latency, the generation fills idle time there instead of a loop of its own here.
+    template <NoiseDrawKind kind> CORVALITH2_ALWAYS_INLINE void extend() {
+        if (filled_ == kCapacity) return;
+        const uint32_t state = xorshiftStep(states_[filled_ - 1]);
+        const double unit = noiseUnit(state);
+        const double previous = units_[filled_ - 1];
+        states_[filled_] = state;
+        units_[filled_] = unit;
+        draws_[filled_] =
+            kind == NoiseDrawKind::trisell ? unit + (previous - 1.0) : unit - previous;
+        ++filled_;
+    }
+
   private:
     uint32_t states_[kCapacity];
     double units_[kCapacity];
     double draws_[kCapacity];
-    int32_t pos_ = 0;
-    int32_t filled_ = 1;
+    // Wider than the states, so that storing a state cannot alias them.
+    std::ptrdiff_t pos_ = 0;
+    std::ptrdiff_t filled_ = 1;
 };
 
 // One frame of NoiseDrawDither::stepTrisell or stepBrevant on states reserved ahead. Trisell's
