@@ -22,14 +22,6 @@ inline double floorWithoutCall(double x) {
     return std::copysign(t - static_cast<double>(t > x), x);
 }
 
-// The same, stepping by a mask instead of a branch: for a floor that feeds no recurrence, where
-// a mispredicted branch costs more than the mask's latency.
-CORVALITH2_ALWAYS_INLINE double floorWithoutBranch(double x) {
-    if (!(std::fabs(x) < kExactlyTruncatable)) return std::floor(x);
-    const double t = static_cast<double>(static_cast<int64_t>(x));
-    return std::copysign(t - chooseIfLess(x, t, 1.0, 0.0), x);
-}
-
 inline double ceilWithoutCall(double x) {
     if (!(std::fabs(x) < kExactlyTruncatable)) return std::ceil(x);
     const double t = static_cast<double>(static_cast<int64_t>(x));
@@ -42,6 +34,14 @@ inline int32_t floorToInt32WithoutCall(double x) {
     if (!(x >= -2147483648.0 && x < 2147483648.0)) return std::numeric_limits<int32_t>::min();
     const int64_t t = static_cast<int64_t>(x);
     return static_cast<int32_t>(t - static_cast<int64_t>(static_cast<double>(t) > x));
+}
+
+// floor in both lanes, as std::floor gives it: by truncation where both lanes lie in the
+// 32-bit range, which is nearly always, and lane by lane elsewhere.
+CORVALITH2_ALWAYS_INLINE Pair floorLanes(Pair x) {
+    const PairMask inRange = inInt32Range(x);
+    if (leftOf(inRange) && rightOf(inRange)) return copySign(floorInInt32Range(x), x);
+    return pairOf(floorWithoutCall(leftOf(x)), floorWithoutCall(rightOf(x)));
 }
 
 } // namespace corvalith2

@@ -212,14 +212,6 @@ CORVALITH2_ALWAYS_INLINE Pair glueLanes(Pair& follow, Pair cosOfSquare, const Gl
     return both(k.clipWeight) * clipOut + follow * both(k.glueMix);
 }
 
-// floor in both lanes, as std::floor gives it: by truncation where both lanes lie in the
-// 32-bit range, which is nearly always, and lane by lane elsewhere.
-CORVALITH2_ALWAYS_INLINE Pair floorLanes(Pair x) {
-    const PairMask inRange = inInt32Range(x);
-    if (leftOf(inRange) && rightOf(inRange)) return copySign(floorInInt32Range(x), x);
-    return pairOf(floorWithoutCall(leftOf(x)), floorWithoutCall(rightOf(x)));
-}
-
 // Mode 1's correction and rounding (TrendRounding::leakyRound) on both channels at once.
 CORVALITH2_ALWAYS_INLINE Pair leakyRoundLanes(bool leakFlip, Pair scaled, Pair& leakA, Pair& leakB,
                                               Pair& leakErr, SlidingHistoryLanes& history) {
@@ -511,8 +503,10 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
             finalL = leftOf(written);
             finalR = rightOf(written);
         } else if constexpr (drawsAhead) {
-            noiseDrawFast<drawKind>(aheadL, aheadR, prevDrawL, prevDrawR, blendL, blendR, finalL,
-                                    finalR);
+            const Pair written =
+                noiseDrawFast<drawKind>(aheadL, aheadR, prevDrawL, prevDrawR, blend);
+            finalL = leftOf(written);
+            finalR = rightOf(written);
         } else if constexpr (mode == kModeZell) {
             const Pair written = benfordLanes(blend, digitCountL, digitCountR, benfordErr);
             finalL = leftOf(written);

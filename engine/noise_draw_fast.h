@@ -95,11 +95,8 @@ template <int32_t kCapacity> class NoiseAhead {
 // first draws already advance; Brevant's read the current states against the unit each channel
 // last took (prevDrawL/R), a draw kept in the current entry (see setCurrentDraw).
 template <NoiseDrawKind kind, class Ahead>
-CORVALITH2_ALWAYS_INLINE void noiseDrawFast(Ahead& left, Ahead& right, double& prevDrawL,
-                                            double& prevDrawR, double blendL, double blendR,
-                                            double& finalL, double& finalR) {
-    const double scaledL = blendL * kStepsPerUnit;
-    const double scaledR = blendR * kStepsPerUnit;
+CORVALITH2_ALWAYS_INLINE Pair noiseDrawFast(Ahead& left, Ahead& right, double& prevDrawL,
+                                            double& prevDrawR, Pair blend) {
     // The tests form a chain (each re-draw changes what the next one compares), but with both
     // channels' first two draws at hand every test is known at once: after no re-draw the
     // next test repeats the first, which failed; so the right is re-drawn only if the first
@@ -123,8 +120,7 @@ CORVALITH2_ALWAYS_INLINE void noiseDrawFast(Ahead& left, Ahead& right, double& p
         left.setCurrentDraw(left.currentUnit() - prevDrawL);
         right.setCurrentDraw(right.currentUnit() - prevDrawR);
     }
-    finalL = floorWithoutBranch(scaledL + drawL) * kUnitsPerStep;
-    finalR = floorWithoutBranch(scaledR + drawR) * kUnitsPerStep;
+    return floorLanes(blend * both(kStepsPerUnit) + pairOf(drawL, drawR)) * both(kUnitsPerStep);
 }
 
 } // namespace corvalith2

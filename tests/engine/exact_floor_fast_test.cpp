@@ -68,8 +68,19 @@ std::vector<double> floorArguments() {
 TEST(FloorWithoutCall, MatchesTheLibraryBitForBit) {
     for (double x : floorArguments()) {
         ASSERT_EQ(bitsOf(corvalith2::floorWithoutCall(x)), bitsOf(std::floor(x))) << x;
-        ASSERT_EQ(bitsOf(corvalith2::floorWithoutBranch(x)), bitsOf(std::floor(x))) << x;
         ASSERT_EQ(bitsOf(corvalith2::ceilWithoutCall(x)), bitsOf(std::ceil(x))) << x;
+    }
+}
+
+TEST(FloorWithoutCall, BothLanesMatchTheLibraryBitForBit) {
+    const std::vector<double> values = floorArguments();
+    for (size_t i = 0; i + 1 < values.size(); ++i) {
+        // Neighbours in the list pair values inside and outside the 32-bit range.
+        const corvalith2::Pair floors =
+            corvalith2::floorLanes(corvalith2::pairOf(values[i], values[i + 1]));
+        ASSERT_EQ(bitsOf(corvalith2::leftOf(floors)), bitsOf(std::floor(values[i]))) << values[i];
+        ASSERT_EQ(bitsOf(corvalith2::rightOf(floors)), bitsOf(std::floor(values[i + 1])))
+            << values[i + 1];
     }
 }
 

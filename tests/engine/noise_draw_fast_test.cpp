@@ -46,14 +46,15 @@ template <NoiseDrawKind kind> void expectSameAsWritten(uint32_t seedL, uint32_t 
         right.reserve<kind>(corvalith2::kMaxRightAdvance * n);
         for (int32_t i = 0; i < n; ++i) {
             const double bl = blend(random), br = blend(random);
-            double wantL, wantR, gotL, gotR;
+            double wantL, wantR;
             const uint32_t beforeL = noiseL, beforeR = noiseR;
             if (kind == NoiseDrawKind::trisell)
                 NoiseDrawDither::stepTrisell(noiseL, noiseR, bl, br, wantL, wantR);
             else
                 written.stepBrevant(noiseL, noiseR, bl, br, wantL, wantR);
-            corvalith2::noiseDrawFast<kind>(left, right, prevDrawL, prevDrawR, bl, br, gotL,
-                                            gotR);
+            const corvalith2::Pair got = corvalith2::noiseDrawFast<kind>(
+                left, right, prevDrawL, prevDrawR, corvalith2::pairOf(bl, br));
+            const double gotL = corvalith2::leftOf(got), gotR = corvalith2::rightOf(got);
             ASSERT_EQ(bitsOf(gotL), bitsOf(wantL)) << "run " << run << ", frame " << i;
             ASSERT_EQ(bitsOf(gotR), bitsOf(wantR)) << "run " << run << ", frame " << i;
             ASSERT_EQ(left.current(), noiseL);
