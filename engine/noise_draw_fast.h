@@ -62,7 +62,7 @@ template <int32_t kCapacity> class NoiseAhead {
             const double unit = noiseUnit(state);
             states_[k] = state;
             units_[k] = unit;
-            draws_[k] = kind == NoiseDrawKind::trisell ? unit + (previous - 1.0) : unit - previous;
+            draws_[k] = drawOnto<kind>(unit, previous);
             previous = unit;
         }
         if (ahead >= filled_) filled_ = ahead + 1;
@@ -77,12 +77,17 @@ template <int32_t kCapacity> class NoiseAhead {
         const double previous = units_[filled_ - 1];
         states_[filled_] = state;
         units_[filled_] = unit;
-        draws_[filled_] =
-            kind == NoiseDrawKind::trisell ? unit + (previous - 1.0) : unit - previous;
+        draws_[filled_] = drawOnto<kind>(unit, previous);
         ++filled_;
     }
 
   private:
+    // The draw that moving from a state with uniform value `previous` onto one with `unit`
+    // gives, as NoiseDrawDither forms it.
+    template <NoiseDrawKind kind> static double drawOnto(double unit, double previous) {
+        return kind == NoiseDrawKind::trisell ? unit + (previous - 1.0) : unit - previous;
+    }
+
     uint32_t states_[kCapacity];
     double units_[kCapacity];
     double draws_[kCapacity];

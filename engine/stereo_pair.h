@@ -215,18 +215,4 @@ inline Pair floatQuotient(Pair x, float divisor) {
 }
 #endif
 
-// A choice between two scalars by a comparison, made with masks and never with a branch: for
-// comparisons that go either way from one sample to the next, which no predictor learns.
-#if defined(CORVALITH2_SSE2_PAIRS)
-CORVALITH2_ALWAYS_INLINE double chooseIfLess(double a, double b, double ifLess, double otherwise) {
-    const __m128d m = _mm_cmplt_sd(_mm_set_sd(a), _mm_set_sd(b));
-    return _mm_cvtsd_f64(
-        _mm_or_pd(_mm_and_pd(m, _mm_set_sd(ifLess)), _mm_andnot_pd(m, _mm_set_sd(otherwise))));
-}
-#else
-inline double chooseIfLess(double a, double b, double ifLess, double otherwise) {
-    return a < b ? ifLess : otherwise;
-}
-#endif
-
 } // namespace corvalith2
