@@ -176,15 +176,23 @@ struct ClipperLanes {
         r.clipWasNeg = rightOf(wasNeg);
     }
 
-    // OutputClipper::step on both lanes, each branch a select of both outcomes.
+    // OutputClipper::step on both lanes. Where neither channel holds a clipped value or
+    // crosses the threshold, which is most frames, the held value is emitted and the new one
+    // held (no clamp can apply below the threshold); elsewhere each branch is a select of both
+    // outcomes.
     CORVALITH2_ALWAYS_INLINE Pair step(Pair driveOutFactor, Pair bandSum) {
+        const Pair threshold = both(OutputClipper::kThreshold);
+        Pair x = bandSum * driveOutFactor;
+        if (!anyOf(wasPos | wasNeg | (absOf(x) > threshold))) {
+            const Pair clipOut = clipLast;
+            clipLast = x;
+            return clipOut;
+        }
         const Pair aScale = both(OutputClipper::kMapAScale);
         const Pair aOffset = both(OutputClipper::kMapAOffset);
         const Pair bScale = both(OutputClipper::kMapBScale);
         const Pair bOffset = both(OutputClipper::kMapBOffset);
-        const Pair threshold = both(OutputClipper::kThreshold);
-        Pair x = capAbove(bandSum * driveOutFactor, both(4.0));
-        x = select(x < both(-4.0), both(-4.0), x);
+        x = capBelow(capAbove(x, both(4.0)), both(-4.0));
         const Pair reshapedPos =
             select(clipLast > x, x * aScale + aOffset, clipLast * bScale + bOffset);
         clipLast = select(wasPos, reshapedPos, clipLast);
@@ -268,16 +276,15 @@ CORVALITH2_ALWAYS_INLINE bool benfordLowWinsByCost(int32_t lowDigit, int32_t hig
     return false;
 }
 
-// The digit bookkeeping of BenfordQuantizer::stepChannel for one channel, given floor(x) and
-// ceil(x): books the chosen candidate's digit, decays the counts where that was asked, and
-// tells whether the low candidate was chosen. Where both candidates have the same digit (or
-// none) and the raised count survives being put back and raised again, the two costs are
-// equal, so the comparison picks the high candidate whatever the sums are: only the booking
-// and the decay request remain, the booked count being the tentative one. That is most
-// samples; the sums are formed only where the digits differ.
-CORVALITH2_ALWAYS_INLINE bool benfordBooksLow(double lowCand, double ceilOfX, DigitCounts& counts) {
-    int32_t lowDigit, highDigit;
-    leadDigitsOfNeighbours(lowCand, ceilOfX, lowDigit, highDigit);
+// The digit bookkeeping of BenfordQuantizer::stepChannel for one channel, given the leading
+// digits of floor(x) and ceil(x): books the chosen candidate's digit, decays the counts where
+// that was asked, and tells whether the low candidate was chosen. Where both candidates have
+// the same digit (or none) and the raised count survives being put back and raised again, the
+// two costs are equal, so the comparison picks the high candidate whatever the sums are: only
+// the booking and the decay request remain, the booked count being the tentative one. That is
+// most samples; the sums are formed only where the digits differ.
+CORVALITH2_ALWAYS_INLINE bool benfordBooksLow(int32_t lowDigit, int32_t highDigit,
+                                              DigitCounts& counts) {
     bool digitDecay = false;
     bool lowWins = false;
     const double raised = lowDigit == kNoDigit ? 0.0 : counts[lowDigit] + 1.0;
@@ -298,29 +305,37 @@ CORVALITH2_ALWAYS_INLINE bool benfordBooksLow(double lowCand, double ceilOfX, Di
 
 // BenfordQuantizer::stepChannel on both channels: the candidates, the carried error and the
 // written value in the lanes, the digits and counts channel by channel. Where x and x + 1 lie
-// in the 32-bit range, which is nearly always, the floors come from truncation, and ceil(x)
-// is floor(x) stepped up where x is not an integer: it gives +0.0 where the library gives
-// -0.0, which no leading digit tells apart.
+// in the 32-bit range, which is nearly always, the floors come from truncation, ceil(x) is
+// floor(x) or the next integer, and the digits are taken from the integers.
 CORVALITH2_ALWAYS_INLINE Pair benfordLanes(Pair blend, DigitCounts& countsL, DigitCounts& countsR,
                                            Pair& benfordErr) {
     const Pair one = both(1.0);
     const Pair scaled = blend * both(kStepsPerUnit);
     const Pair x = scaled - benfordErr;
     const Pair xPlusOne = x + one;
-    Pair lowCand, ceilOfX, highCand;
-    const PairMask inRange = inInt32Range(x) & inInt32Range(xPlusOne);
-    if (leftOf(inRange) && rightOf(inRange)) {
+    Pair lowCand, highCand;
+    int32_t lowDigitL, highDigitL, lowDigitR, highDigitR;
+    // |x| below 2^31 - 1 puts x + 1 in the range too.
+    if (allOf(absOf(x) < both(2147483647.0))) {
+        // Only x = -0.0 has a floor whose sign truncation loses; x + 1 is never -0.0.
         lowCand = copySign(floorInInt32Range(x), x);
-        ceilOfX = lowCand + select(lowCand < x, one, both(0.0));
-        highCand = copySign(floorInInt32Range(xPlusOne), xPlusOne);
+        highCand = floorInInt32Range(xPlusOne);
+        int32_t lowWholeL, lowWholeR;
+        wholesOf(lowCand, lowWholeL, lowWholeR);
+        const PairMask fractional = lowCand < x;
+        leadDigitsOfWholeNeighbours(lowWholeL, leftOf(fractional), lowDigitL, highDigitL);
+        leadDigitsOfWholeNeighbours(lowWholeR, rightOf(fractional), lowDigitR, highDigitR);
     } else {
         lowCand = pairOf(floorWithoutCall(leftOf(x)), floorWithoutCall(rightOf(x)));
-        ceilOfX = pairOf(ceilWithoutCall(leftOf(x)), ceilWithoutCall(rightOf(x)));
         highCand = pairOf(floorWithoutCall(leftOf(xPlusOne)), floorWithoutCall(rightOf(xPlusOne)));
+        leadDigitsOfNeighbours(leftOf(lowCand), ceilWithoutCall(leftOf(x)), lowDigitL, highDigitL);
+        leadDigitsOfNeighbours(rightOf(lowCand), ceilWithoutCall(rightOf(x)), lowDigitR,
+                               highDigitR);
     }
-    const bool lowL = benfordBooksLow(leftOf(lowCand), leftOf(ceilOfX), countsL);
-    const bool lowR = benfordBooksLow(rightOf(lowCand), rightOf(ceilOfX), countsR);
-    const Pair chosen = select(masksOf(lowL, lowR), lowCand, highCand);
+    const bool lowL = benfordBooksLow(lowDigitL, highDigitL, countsL);
+    const bool lowR = benfordBooksLow(lowDigitR, highDigitR, countsR);
+    // The low candidate wins only where the digits differ, which is rare.
+    const Pair chosen = lowL || lowR ? select(masksOf(lowL, lowR), lowCand, highCand) : highCand;
     benfordErr = (chosen - scaled) + benfordErr;
     const Pair limit = absOf(x);
     benfordErr = capBelow(capAbove(benfordErr, limit), -limit);

@@ -78,8 +78,14 @@ inline bool rightOf(PairMask m) {
 inline bool anyOf(PairMask m) {
     return _mm_movemask_pd(m.m) != 0;
 }
+inline bool allOf(PairMask m) {
+    return _mm_movemask_pd(m.m) == 3;
+}
 inline PairMask operator&(PairMask a, PairMask b) {
     return {_mm_and_pd(a.m, b.m)};
+}
+inline PairMask operator|(PairMask a, PairMask b) {
+    return {_mm_or_pd(a.m, b.m)};
 }
 inline PairMask andNot(PairMask a, PairMask b) {
     return {_mm_andnot_pd(b.m, a.m)};
@@ -107,6 +113,12 @@ inline PairMask inInt32Range(Pair x) {
 inline Pair floorInInt32Range(Pair x) {
     const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x.v));
     return {_mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(x.v, t), _mm_set1_pd(1.0)))};
+}
+// Lanes holding integers in the 32-bit range, as integers.
+inline void wholesOf(Pair integral, int32_t& left, int32_t& right) {
+    const __m128i w = _mm_cvttpd_epi32(integral.v);
+    left = _mm_cvtsi128_si32(w);
+    right = _mm_cvtsi128_si32(_mm_shuffle_epi32(w, 1));
 }
 // The magnitude of the first, the sign of the second, lane by lane.
 inline Pair copySign(Pair magnitude, Pair sign) {
@@ -176,8 +188,14 @@ inline bool rightOf(PairMask m) {
 inline bool anyOf(PairMask m) {
     return m.l || m.r;
 }
+inline bool allOf(PairMask m) {
+    return m.l && m.r;
+}
 inline PairMask operator&(PairMask a, PairMask b) {
     return {a.l && b.l, a.r && b.r};
+}
+inline PairMask operator|(PairMask a, PairMask b) {
+    return {a.l || b.l, a.r || b.r};
 }
 inline PairMask andNot(PairMask a, PairMask b) {
     return {a.l && !b.l, a.r && !b.r};
@@ -201,6 +219,10 @@ inline double floorInInt32Range(double x) {
 }
 inline Pair floorInInt32Range(Pair x) {
     return {floorInInt32Range(x.l), floorInInt32Range(x.r)};
+}
+inline void wholesOf(Pair integral, int32_t& left, int32_t& right) {
+    left = static_cast<int32_t>(integral.l);
+    right = static_cast<int32_t>(integral.r);
 }
 inline Pair copySign(Pair magnitude, Pair sign) {
     return {std::copysign(magnitude.l, sign.l), std::copysign(magnitude.r, sign.r)};

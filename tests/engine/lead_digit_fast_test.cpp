@@ -21,7 +21,8 @@ int32_t trueLeadingDigit(uint32_t n) {
 
 // The proof the fast forms rest on: over the whole range 1 to 2^25 the literal loops of
 // divisions by 10 give the true leading decimal digit, and so do the fast form and the
-// neighbours' form, for n alone and for n as the upper neighbour of n - 1.
+// neighbours' forms (on doubles and on integers), for n alone and for n as the upper neighbour
+// of n - 1.
 TEST(LeadDigitProof, LiteralLoopsAndFastFormGiveTheTrueDigitForEveryIntegerUpTo2To25) {
     uint32_t literalWrong = 0, fastWrong = 0, firstLiteralWrong = 0, firstFastWrong = 0;
     uint32_t neighboursWrong = 0, firstNeighboursWrong = 0;
@@ -33,7 +34,13 @@ TEST(LeadDigitProof, LiteralLoopsAndFastFormGiveTheTrueDigitForEveryIntegerUpTo2
         int32_t low, high, lowAlone, highAlone;
         corvalith2::leadDigitsOfNeighbours(value - 1.0, value, low, high);
         corvalith2::leadDigitsOfNeighbours(value, value, lowAlone, highAlone);
-        if ((high != expected || lowAlone != expected || highAlone != expected) &&
+        int32_t wholeLow, wholeHigh, wholeLowAlone, wholeHighAlone;
+        const auto whole = static_cast<int32_t>(n);
+        corvalith2::leadDigitsOfWholeNeighbours(whole - 1, true, wholeLow, wholeHigh);
+        corvalith2::leadDigitsOfWholeNeighbours(whole, false, wholeLowAlone, wholeHighAlone);
+        if ((high != expected || lowAlone != expected || highAlone != expected ||
+             wholeHigh != expected || wholeLowAlone != expected || wholeHighAlone != expected ||
+             wholeLow != low) &&
             neighboursWrong++ == 0)
             firstNeighboursWrong = n;
     }
@@ -52,4 +59,30 @@ TEST(LeadDigitFast, ArgumentsOutsideTheProofTakeTheLiteralLoops) {
                             inf,          -inf,        std::nan("")};
     for (double n : cases)
         EXPECT_EQ(leadDigitFast(n), leadDigit(n)) << n;
+}
+
+// Outside 1 to 2^25 the integers' form gives what the literal loops give for floor(x) and
+// ceil(x): no digit for zero and negatives, 1 for the ceiling of a fraction of one, the loops
+// above 2^25.
+TEST(LeadDigitFast, WholeNeighboursOutsideTheProofMatchTheLiteralLoops) {
+    const int32_t cases[] = {std::numeric_limits<int32_t>::min(),
+                             -2097152,
+                             -2,
+                             -1,
+                             0,
+                             33554431,
+                             33554432,
+                             33554433,
+                             99999999,
+                             123456789,
+                             std::numeric_limits<int32_t>::max() - 1};
+    for (int32_t whole : cases) {
+        for (bool highIsNext : {false, true}) {
+            int32_t low, high;
+            corvalith2::leadDigitsOfWholeNeighbours(whole, highIsNext, low, high);
+            const double value = static_cast<double>(whole);
+            EXPECT_EQ(low, leadDigit(value)) << whole;
+            EXPECT_EQ(high, leadDigit(highIsNext ? value + 1.0 : value)) << whole << " + 1";
+        }
+    }
 }
