@@ -214,9 +214,16 @@ CORVALITH2_ALWAYS_INLINE Pair glueLanes(Pair& follow, Pair cosOfSquare, const Gl
                                         Pair clipOut) {
     const Pair slewStep = cosOfSquare * both(k.glueSlew);
     const Pair diff = clipOut - follow;
-    Pair candidate = select(diff > slewStep, follow + slewStep, clipOut);
-    candidate = select(-diff > slewStep, follow - slewStep, candidate);
-    follow = candidate;
+    // Nearly always both channels move by less than a step and the follower takes the
+    // clipper's output; predicted, that test also frees the next cosine from waiting on this
+    // one.
+    if (anyOf(absOf(diff) > slewStep)) {
+        Pair candidate = select(diff > slewStep, follow + slewStep, clipOut);
+        candidate = select(-diff > slewStep, follow - slewStep, candidate);
+        follow = candidate;
+    } else {
+        follow = clipOut;
+    }
     return both(k.clipWeight) * clipOut + follow * both(k.glueMix);
 }
 
