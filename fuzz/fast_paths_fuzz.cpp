@@ -130,6 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Stage-level forms on values taken straight from the input.
     const double value = in.byte() < 128 ? std::floor(historyEntry(in)) : in.raw<double>();
     require(corvalith2::leadDigitFast(value) == corvalith2::leadDigit(value));
+    const int32_t whole = in.raw<int32_t>();
+    const bool highIsNext = (in.byte() & 1) != 0 && whole < INT32_MAX;
+    int32_t lowDigit, highDigit;
+    corvalith2::leadDigitsOfWholeNeighbours(whole, highIsNext, lowDigit, highDigit);
+    require(lowDigit == corvalith2::leadDigit(static_cast<double>(whole)) &&
+            highDigit ==
+                corvalith2::leadDigit(static_cast<double>(whole) + (highIsNext ? 1.0 : 0.0)));
     require(sameBits(corvalith2::floorWithoutCall(value), std::floor(value)));
     require(sameBits(corvalith2::ceilWithoutCall(value), std::ceil(value)));
     corvalith2::OutputHistory history{};
