@@ -137,26 +137,51 @@ CORVALITH2_ALWAYS_INLINE Pair sinOfLanes(Pair x) {
     return pairOf(std::sin(leftOf(x)), std::sin(rightOf(x)));
 }
 
-// shapeBand on both lanes; the sign of the amount is fixed for a block.
-CORVALITH2_ALWAYS_INLINE Pair shapeLanes(Pair x, double amount) {
+// Which curve shapeBand applies, by the sign of the amount.
+enum class ShapeCurve { none, sine, cosine };
+
+inline ShapeCurve shapeCurveOf(double amount) {
+    if (amount > 0.0) return ShapeCurve::sine;
+    if (amount < 0.0) return ShapeCurve::cosine;
+    return ShapeCurve::none;
+}
+
+// shapeBand on both lanes, for an amount of the curve's sign.
+template <ShapeCurve curve> CORVALITH2_ALWAYS_INLINE Pair shapeLanes(Pair x, double amount) {
     const Pair limit = both(kShapeLimit);
-    if (amount > 0.0) {
-        Pair c = capAbove(x * limit, limit);
-        c = select(c < -limit, -limit, c);
+    if constexpr (curve == ShapeCurve::sine) {
+        const Pair c = capBelow(capAbove(x * limit, limit), -limit);
         return x * both(1.0 - amount) + sinOfLanes(c) * both(amount);
-    }
-    if (amount < 0.0) {
+    } else if constexpr (curve == ShapeCurve::cosine) {
         const Pair t = absOf(x) * limit;
         const double tL = leftOf(t), tR = rightOf(t);
         const Pair b = pairOf(tL > kShapeLimit ? 1.0 : 1.0 - std::cos(tL),
                               tR > kShapeLimit ? 1.0 : 1.0 - std::cos(tR));
         const Pair amountPlusOne = both(amount + 1.0);
-        const Pair curve = (b * both(amount)) * limit;
-        x = select(x > both(0.0), x * amountPlusOne - curve, x);
-        x = select(x < both(0.0), amountPlusOne * x + curve, x);
+        const Pair curveTerm = (b * both(amount)) * limit;
+        x = select(x > both(0.0), x * amountPlusOne - curveTerm, x);
+        x = select(x < both(0.0), amountPlusOne * x + curveTerm, x);
+        return x;
+    } else {
         return x;
     }
-    return x;
+}
+
+// One band of a run shaped in place, in a loop of its own: the curve is chosen once, and
+// little but the band's value lives across the calls.
+CORVALITH2_ALWAYS_INLINE void shapeRun(Pair* band, int32_t n, double amount) {
+    switch (shapeCurveOf(amount)) {
+    case ShapeCurve::sine:
+        for (int32_t i = 0; i < n; ++i)
+            band[i] = shapeLanes<ShapeCurve::sine>(band[i], amount);
+        break;
+    case ShapeCurve::cosine:
+        for (int32_t i = 0; i < n; ++i)
+            band[i] = shapeLanes<ShapeCurve::cosine>(band[i], amount);
+        break;
+    case ShapeCurve::none:
+        break;
+    }
 }
 
 struct ClipperLanes {
@@ -449,19 +474,20 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     DigitCounts digitCountL = s.benford.digitCountL, digitCountR = s.benford.digitCountR;
     Pair benfordErr = pairOf(s.benford.benfordErrL, s.benford.benfordErrR);
 
-    // The chain runs over short runs of frames in three loops, each pairing work that shares
-    // no value within a pass, so that the processor overlaps it: the input stage (its sine);
-    // the band split, skewed by a frame per stage, beside the previous run's output mode (no
-    // calls, so the split's recurrences stay in registers); the shaping (its sines and
-    // cosines) beside the clipper and the glue, a frame behind. The band split and the glue
-    // are bound by the latency of their recurrences, the rest by throughput. No stage feeds an
+    // The chain runs over short runs of frames in loops whose work the processor can overlap:
+    // the input stage (its sine); the band split, skewed by a frame per stage, beside the
+    // previous run's output mode (no calls, so the split's recurrences stay in registers);
+    // each shaped band (its sines or cosines, the curve chosen once per run); the clipper and
+    // the glue. The band split is bound by the latency of its recurrences, the rest by
+    // throughput (the glue's cosine waits on the previous one only where a channel moves by a
+    // step or more). No stage feeds an
     // earlier one, except the noise that modes 2, 3 and 5 advance and the input guard reads:
     // there a run ends before a frame whose sample the guard replaces, and the run before it
     // is finished first, so that the guard reads the noise as the frames before it left it.
     constexpr bool advancesNoise =
         mode == kModeTrisell || mode == kModeBrevant || mode == kModeBypass;
     struct Run {
-        Pair top[kRun], upper[kRun], lower[kRun], bottom[kRun], bandSum[kRun];
+        Pair top[kRun], upper[kRun], lower[kRun], bottom[kRun];
         Pair slewLow[kRun], upperLow[kRun];
     };
     Run run;
@@ -492,14 +518,12 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         sideLowFlip = !sideLowFlip;
         return pairOf((sideOut + mid) * 0.5, (mid - sideOut) * 0.5);
     };
-    auto shapeFrame = [&](Run& run, int32_t f) CORVALITH2_ALWAYS_INLINE_LAMBDA {
+    // The band sum of frame f, its bands shaped.
+    auto bandSumOf = [&](const Run& run, int32_t f) CORVALITH2_ALWAYS_INLINE_LAMBDA {
         const Pair bottomScaled = run.bottom[f] * girthFactor;
-        const Pair lowerShaped = shapeLanes(run.lower[f], shaping.girthAmount);
-        Pair sum = lowerShaped * girthWeight + bottomScaled;
-        const Pair upperShaped = shapeLanes(run.upper[f], shaping.skronkAmount);
-        sum = upperShaped * skronkWeight + sum;
-        const Pair topShaped = shapeLanes(run.top[f], shaping.scopeAmount);
-        run.bandSum[f] = topShaped * scopeGain + sum;
+        Pair sum = run.lower[f] * girthWeight + bottomScaled;
+        sum = run.upper[f] * skronkWeight + sum;
+        return run.top[f] * scopeGain + sum;
     };
     auto clipAndGlueFrame = [&](Pair bandSum) CORVALITH2_ALWAYS_INLINE_LAMBDA {
         const Pair followSquared = follow * follow;
@@ -608,13 +632,12 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
             pass(i, true, true, true, true);
         for (; i < passes; ++i)
             edgePass(i);
-        // The shaping of frame i beside the clipper and glue of frame i - 1: the glue waits on
-        // its cosine's latency every frame, the shaping's calls fill that time.
+        shapeRun(run.lower, n, shaping.girthAmount);
+        shapeRun(run.upper, n, shaping.skronkAmount);
+        shapeRun(run.top, n, shaping.scopeAmount);
         pending = 1 - pending;
-        if (n > 0) shapeFrame(run, 0);
-        for (int32_t i = 1; i < n; ++i) {
-            shapeFrame(run, i);
-            blends[pending][i - 1] = clipAndGlueFrame(run.bandSum[i - 1]);
+        for (int32_t i = 0; i < n; ++i) {
+            blends[pending][i] = clipAndGlueFrame(bandSumOf(run, i));
             if constexpr (drawsAhead) {
                 aheadL.template extend<drawKind>();
                 aheadL.template extend<drawKind>();
@@ -622,7 +645,6 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                 aheadR.template extend<drawKind>();
             }
         }
-        if (n > 0) blends[pending][n - 1] = clipAndGlueFrame(run.bandSum[n - 1]);
         pendingStart = start;
         pendingCount = n;
         start += n;
