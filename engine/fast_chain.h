@@ -395,6 +395,24 @@ CORVALITH2_ALWAYS_INLINE double floatDitherChannelFast(double v, uint32_t& noise
     return g * t + v;
 }
 
+// The first frame from `from` up to `to` whose sample the input guard replaces in either
+// channel, or `to`; two frames at a time.
+template <class Sample>
+CORVALITH2_ALWAYS_INLINE int32_t firstGuardedFrame(const Sample* inL, const Sample* inR,
+                                                   int32_t from, int32_t to) {
+    const Pair threshold = both(kGuardThreshold);
+    int32_t frame = from;
+    for (; frame + 1 < to; frame += 2) {
+        const PairMask guarded =
+            (absOf(pairAt(inL + frame)) < threshold) | (absOf(pairAt(inR + frame)) < threshold);
+        if (anyOf(guarded)) return leftOf(guarded) ? frame : frame + 1;
+    }
+    if (frame < to && (std::fabs(static_cast<double>(inL[frame])) < kGuardThreshold ||
+                       std::fabs(static_cast<double>(inR[frame])) < kGuardThreshold))
+        return frame;
+    return to;
+}
+
 template <class Sample, OutputMode mode>
 void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
               Sample* const* outputs, int32_t sampleFrames) {
@@ -567,23 +585,14 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         outL[frame] = static_cast<Sample>(finalL);
         outR[frame] = static_cast<Sample>(finalR);
     };
-    auto guarded = [&](int32_t frame) CORVALITH2_ALWAYS_INLINE_LAMBDA {
-        return std::fabs(static_cast<double>(inL[frame])) < kGuardThreshold ||
-               std::fabs(static_cast<double>(inR[frame])) < kGuardThreshold;
-    };
 
     Pair blends[2][kRun];
     int32_t pendingStart = 0, pendingCount = 0, pending = 0;
     for (int32_t start = 0; start < sampleFrames;) {
         int32_t n = sampleFrames - start < kRun ? sampleFrames - start : kRun;
         if constexpr (advancesNoise) {
-            for (int32_t i = 1; i < n; ++i) {
-                if (guarded(start + i)) {
-                    n = i;
-                    break;
-                }
-            }
-            if (pendingCount > 0 && guarded(start)) {
+            n = firstGuardedFrame(inL, inR, start + 1, start + n) - start;
+            if (pendingCount > 0 && firstGuardedFrame(inL, inR, start, start + 1) == start) {
                 reserveDraws(pendingCount);
                 for (int32_t i = 0; i < pendingCount; ++i)
                     outputFrame(blends[pending][i], pendingStart + i);

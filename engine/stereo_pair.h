@@ -114,6 +114,13 @@ inline Pair floorInInt32Range(Pair x) {
     const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x.v));
     return {_mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(x.v, t), _mm_set1_pd(1.0)))};
 }
+// Two consecutive samples of one channel as the lanes of a pair.
+inline Pair pairAt(const double* p) {
+    return {_mm_loadu_pd(p)};
+}
+inline Pair pairAt(const float* p) {
+    return {_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
+}
 // Lanes holding integers in the 32-bit range, as integers.
 inline void wholesOf(Pair integral, int32_t& left, int32_t& right) {
     const __m128i w = _mm_cvttpd_epi32(integral.v);
@@ -219,6 +226,9 @@ inline double floorInInt32Range(double x) {
 }
 inline Pair floorInInt32Range(Pair x) {
     return {floorInInt32Range(x.l), floorInInt32Range(x.r)};
+}
+template <class Sample> inline Pair pairAt(const Sample* p) {
+    return {static_cast<double>(p[0]), static_cast<double>(p[1])};
 }
 inline void wholesOf(Pair integral, int32_t& left, int32_t& right) {
     left = static_cast<int32_t>(integral.l);
