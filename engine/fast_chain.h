@@ -647,12 +647,6 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         pending = 1 - pending;
         for (int32_t i = 0; i < n; ++i) {
             blends[pending][i] = clipAndGlueFrame(bandSumOf(run, i));
-            if constexpr (drawsAhead) {
-                aheadL.template extend<drawKind>();
-                aheadL.template extend<drawKind>();
-                aheadR.template extend<drawKind>();
-                aheadR.template extend<drawKind>();
-            }
         }
         pendingStart = start;
         pendingCount = n;

@@ -68,19 +68,6 @@ template <int32_t kCapacity> class NoiseAhead {
         if (ahead >= filled_) filled_ = ahead + 1;
     }
 
-    // One more state ahead, where there is room: called from a loop that waits on its own
-    // latency, the generation fills idle time there instead of a loop of its own here.
-    template <NoiseDrawKind kind> CORVALITH2_ALWAYS_INLINE void extend() {
-        if (filled_ == kCapacity) return;
-        const uint32_t state = xorshiftStep(states_[filled_ - 1]);
-        const double unit = noiseUnit(state);
-        const double previous = units_[filled_ - 1];
-        states_[filled_] = state;
-        units_[filled_] = unit;
-        draws_[filled_] = drawOnto<kind>(unit, previous);
-        ++filled_;
-    }
-
   private:
     // The draw that moving from a state with uniform value `previous` onto one with `unit`
     // gives, as NoiseDrawDither forms it.
