@@ -18,7 +18,8 @@ namespace corvalith2 {
 // copied into locals before the loop and written back after it, so that the host's buffers
 // cannot alias it; the two channels, independent after the input stage, run side by side in
 // the lanes of a Pair; the clipper's and the glue's choices are lane selects instead of
-// branches; floors make no library call; the noise-draw modes pick their draws from states
+// branches, skipped by one test on the frames where no channel clips or outruns the glue's
+// step; floors make no library call; the noise-draw modes pick their draws from states
 // generated ahead (noise_draw_fast.h); the trend's slope sum, the history shift and the
 // leading digit take the constant-time forms whose exactness slope_sum.h and
 // lead_digit_fast.h argue, falling back to the literal forms where that argument does not
