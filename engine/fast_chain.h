@@ -499,10 +499,10 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     // each shaped band (its sines or cosines, the curve chosen once per run); the clipper and
     // the glue. The band split is bound by the latency of its recurrences, the rest by
     // throughput (the glue's cosine waits on the previous one only where a channel moves by a
-    // step or more). No stage feeds an
-    // earlier one, except the noise that modes 2, 3 and 5 advance and the input guard reads:
-    // there a run ends before a frame whose sample the guard replaces, and the run before it
-    // is finished first, so that the guard reads the noise as the frames before it left it.
+    // step or more). No stage feeds an earlier one, except the noise that modes 2, 3 and 5
+    // advance and the input guard reads: there a run ends before a frame whose sample the
+    // guard replaces, and the run before it is finished first, so that the guard reads the
+    // noise as the frames before it left it.
     constexpr bool advancesNoise =
         mode == kModeTrisell || mode == kModeBrevant || mode == kModeBypass;
     struct Run {
@@ -646,9 +646,8 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         shapeRun(run.upper, n, shaping.skronkAmount);
         shapeRun(run.top, n, shaping.scopeAmount);
         pending = 1 - pending;
-        for (int32_t i = 0; i < n; ++i) {
+        for (int32_t i = 0; i < n; ++i)
             blends[pending][i] = clipAndGlueFrame(bandSumOf(run, i));
-        }
         pendingStart = start;
         pendingCount = n;
         start += n;

@@ -4,7 +4,6 @@
 #include "stereo_pair.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace corvalith2 {
 
