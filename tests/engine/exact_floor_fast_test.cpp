@@ -1,5 +1,6 @@
 #include "exact_floor.h"
 #include "int_conversion.h"
+#include "state_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,6 @@
 #include <vector>
 
 namespace {
-
-uint64_t bitsOf(double v) {
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 // Edges of the truncation trick (signed zeros, (-1, 0), the 2^52 and 2^31 limits) and values
 // that are no numbers, then random doubles of every exponent.

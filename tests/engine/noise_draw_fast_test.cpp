@@ -1,5 +1,6 @@
 #include "noise_draw_dither.h"
 #include "noise_draw_fast.h"
+#include "state_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,6 @@ using corvalith2::NoiseDrawDither;
 using corvalith2::NoiseDrawKind;
 
 namespace {
-
-uint64_t bitsOf(double v) {
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 constexpr int32_t kRun = 64;
 using Ahead = NoiseAhead<corvalith2::kMaxLeftAdvance * kRun + 2>;

@@ -1,4 +1,5 @@
 #include "slope_sum.h"
+#include "state_bits.h"
 #include "trend_rounding.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,6 @@ using corvalith2::OutputHistory;
 using corvalith2::SlidingHistoryLanes;
 
 namespace {
-
-uint32_t bitsOf(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 // A history whose entries wander by up to `step` around `centre`, as chosen step numbers do.
 OutputHistory wanderingHistory(std::mt19937& random, double centre, int32_t step) {

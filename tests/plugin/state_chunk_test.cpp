@@ -1,6 +1,7 @@
 // The setting as the host stores it with a project: seven little-endian floats, and the one
 // program name beside them.
 #include "corvalith2.h"
+#include "state_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,6 @@ int fixedSeedDraw() {
 
 using Values = std::array<float, 7>;
 using Bytes = std::vector<uint8_t>;
-
-uint32_t bitsOf(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 float floatFromBits(uint32_t bits) {
     float value;
@@ -67,7 +62,7 @@ std::array<uint32_t, 7> storedBits(Corvalith2& plugin) {
 std::array<uint32_t, 7> bitsOf(const Values& values) {
     std::array<uint32_t, 7> bits;
     for (int32_t i = 0; i < 7; ++i)
-        bits[i] = bitsOf(values[i]);
+        bits[i] = ::bitsOf(values[i]);
     return bits;
 }
 

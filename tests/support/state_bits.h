@@ -8,6 +8,18 @@
 #include <limits>
 #include <vector>
 
+// The raw bits of a double or a float.
+inline uint64_t bitsOf(double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+inline uint32_t bitsOf(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
 // Every field of an engine state as raw bits, in declaration order, so that two states can be
 // compared bit for bit (a memcmp of the struct would also compare its padding). Every
 // not-a-number counts as one: IEEE-754 leaves open which operand's payload and sign an
@@ -16,9 +28,7 @@ inline std::vector<uint64_t> stateBits(const corvalith2::EngineState& s) {
     std::vector<uint64_t> bits;
     auto add = [&bits](double v) {
         if (std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
-        uint64_t b;
-        std::memcpy(&b, &v, sizeof b);
-        bits.push_back(b);
+        bits.push_back(bitsOf(v));
     };
     auto addSlew = [&add](const corvalith2::SlewPredictor& p) {
         for (double v :
