@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 namespace corvalith2 {
 
@@ -26,14 +25,6 @@ inline double ceilWithoutCall(double x) {
     if (!(std::fabs(x) < kExactlyTruncatable)) return std::ceil(x);
     const double t = static_cast<double>(static_cast<int64_t>(x));
     return std::copysign(t + static_cast<double>(t < x), x);
-}
-
-// The same as floorToInt32 (int_conversion.h): the floor when it fits 32 bits, INT32_MIN
-// for not-a-number and anything outside.
-inline int32_t floorToInt32WithoutCall(double x) {
-    if (!(x >= -2147483648.0 && x < 2147483648.0)) return std::numeric_limits<int32_t>::min();
-    const int64_t t = static_cast<int64_t>(x);
-    return static_cast<int32_t>(t - static_cast<int64_t>(static_cast<double>(t) > x));
 }
 
 // floor in both lanes, as std::floor gives it: by truncation where both lanes lie in the

@@ -63,9 +63,6 @@ inline PairMask operator>(Pair a, Pair b) {
 inline PairMask operator<(Pair a, Pair b) {
     return {_mm_cmplt_pd(a.v, b.v)};
 }
-inline PairMask noLanes() {
-    return {_mm_setzero_pd()};
-}
 inline PairMask masksOf(bool left, bool right) {
     return {_mm_castsi128_pd(_mm_set_epi64x(right ? -1 : 0, left ? -1 : 0))};
 }
@@ -87,9 +84,6 @@ inline PairMask operator&(PairMask a, PairMask b) {
 inline PairMask operator|(PairMask a, PairMask b) {
     return {_mm_or_pd(a.m, b.m)};
 }
-inline PairMask andNot(PairMask a, PairMask b) {
-    return {_mm_andnot_pd(b.m, a.m)};
-} // a & ~b
 // Where the mask is set, ifSet; elsewhere ifClear. Bits are moved, not computed.
 inline Pair select(PairMask m, Pair ifSet, Pair ifClear) {
     return {_mm_or_pd(_mm_and_pd(m.m, ifSet.v), _mm_andnot_pd(m.m, ifClear.v))};
@@ -180,9 +174,6 @@ inline PairMask operator>(Pair a, Pair b) {
 inline PairMask operator<(Pair a, Pair b) {
     return {a.l < b.l, a.r < b.r};
 }
-inline PairMask noLanes() {
-    return {false, false};
-}
 inline PairMask masksOf(bool left, bool right) {
     return {left, right};
 }
@@ -203,9 +194,6 @@ inline PairMask operator&(PairMask a, PairMask b) {
 }
 inline PairMask operator|(PairMask a, PairMask b) {
     return {a.l || b.l, a.r || b.r};
-}
-inline PairMask andNot(PairMask a, PairMask b) {
-    return {a.l && !b.l, a.r && !b.r};
 }
 inline Pair select(PairMask m, Pair ifSet, Pair ifClear) {
     return {m.l ? ifSet.l : ifClear.l, m.r ? ifSet.r : ifClear.r};

@@ -1,5 +1,4 @@
 #include "exact_floor.h"
-#include "int_conversion.h"
 #include "state_bits.h"
 
 #include <gtest/gtest.h>
@@ -77,9 +76,4 @@ TEST(FloorWithoutCall, BothLanesMatchTheLibraryBitForBit) {
         ASSERT_EQ(bitsOf(corvalith2::rightOf(floors)), bitsOf(std::floor(values[i + 1])))
             << values[i + 1];
     }
-}
-
-TEST(FloorWithoutCall, ToInt32MatchesTheLiteralConversion) {
-    for (double x : floorArguments())
-        ASSERT_EQ(corvalith2::floorToInt32WithoutCall(x), corvalith2::floorToInt32(x)) << x;
 }
