@@ -99,9 +99,11 @@ Rendered<Sample> render(EngineState s, const BlockValues& b, const std::vector<d
         const Sample* in[] = {l.data() + start, r.data() + start};
         Sample* o[] = {out.left.data() + start, out.right.data() + start};
         corvalith2::runBlockInMode<Sample, Form>(b.ditherMode, s, b, in, o, n);
+        // After every block: a field that is right only at the end of some blocks shows.
+        const std::vector<uint64_t> bits = stateBits(s);
+        out.state.insert(out.state.end(), bits.begin(), bits.end());
         start += n;
     }
-    out.state = stateBits(s);
     return out;
 }
 
