@@ -60,29 +60,39 @@ struct SlewLanes {
         }
     }
 
-    // SlewPredictor::step on both lanes.
+    // SlewPredictor::step on both lanes. Only the histories, out and factor carry from one
+    // sample to the next; the diffs and pred are rewritten before they are read, so they stay
+    // in locals and reach the members only where `record` asks (the last step of a run), which
+    // keeps them out of the registers the skewed split needs.
+    template <bool record = false>
     CORVALITH2_ALWAYS_INLINE Pair step(Pair slewCap, Pair slewCoef, Pair x) {
         const Pair half = both(0.5);
-        diff1a = hist0 - x;
-        diff1b = hist1 - hist0;
-        diff1c = hist2 - hist1;
-        diff1d = hist3 - hist2;
-        diff2a = diff1b - diff1a;
-        diff2b = diff1c - diff1b;
-        diff2c = diff1d - diff1c;
-        diff3a = diff2b - diff2a;
-        diff3b = diff2c - diff2b;
-        const Pair q = (hist0 + diff1c) + diff3b;
-        const Pair h = (diff3a + diff3b) * half;
-        pred = -(q - h);
-        factor = capAbove((absOf(x - pred) * half) + (factor * half), slewCap);
+        const Pair d1a = hist0 - x;
+        const Pair d1b = hist1 - hist0;
+        const Pair d1c = hist2 - hist1;
+        const Pair d1d = hist3 - hist2;
+        const Pair d2a = d1b - d1a;
+        const Pair d2b = d1c - d1b;
+        const Pair d2c = d1d - d1c;
+        const Pair d3a = d2b - d2a;
+        const Pair d3b = d2c - d2b;
+        const Pair q = (hist0 + d1c) + d3b;
+        const Pair h = (d3a + d3b) * half;
+        const Pair p = -(q - h);
+        factor = capAbove((absOf(x - p) * half) + (factor * half), slewCap);
         hist3 = hist2;
         hist2 = hist1;
         hist1 = hist0;
-        hist0 = (pred * factor) + x;
-        const Pair newOut = x - ((slewCoef * x) + (pred * half));
+        hist0 = (p * factor) + x;
+        const Pair newOut = x - ((slewCoef * x) + (p * half));
         const Pair slewLow = (out + newOut) * half;
         out = newOut;
+        if constexpr (record) {
+            diff1a = d1a, diff1b = d1b, diff1c = d1c, diff1d = d1d;
+            diff2a = d2a, diff2b = d2b, diff2c = d2c;
+            diff3a = d3a, diff3b = d3b;
+            pred = p;
+        }
         return slewLow;
     }
 };
@@ -611,10 +621,11 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         // recurrences of one pass are independent of each other and overlap in full.
         const int32_t passes = n + 2 > pendingCount ? n + 2 : pendingCount;
         reserveDraws(pendingCount);
-        auto pass = [&](int32_t i, bool slewStep, bool upperStep, bool lowerStep,
+        auto pass = [&](int32_t i, bool slewStep, bool lastSlewStep, bool upperStep, bool lowerStep,
                         bool output) CORVALITH2_ALWAYS_INLINE_LAMBDA {
             if (slewStep) {
-                run.slewLow[i] = slew.step(slewCap, slewCoef, splitIn[i]);
+                run.slewLow[i] = lastSlewStep ? slew.step<true>(slewCap, slewCoef, splitIn[i])
+                                              : slew.step(slewCap, slewCoef, splitIn[i]);
                 run.top[i] = splitIn[i] - run.slewLow[i];
             }
             if (upperStep) {
@@ -631,15 +642,16 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
             if (output) outputFrame(blends[pending][i], pendingStart + i);
         };
         auto edgePass = [&](int32_t i) CORVALITH2_ALWAYS_INLINE_LAMBDA {
-            pass(i, i < n, i >= 1 && i <= n, i >= 2 && i <= n + 1, i < pendingCount);
+            pass(i, i < n, i == n - 1, i >= 1 && i <= n, i >= 2 && i <= n + 1, i < pendingCount);
         };
-        // The passes in which every step runs, without the tests of the first and last ones.
-        const int32_t fullEnd = n < pendingCount ? n : pendingCount;
+        // The passes in which every step runs, without the tests of the first and last ones;
+        // the run's last slew step, which records the slew's scratch values, is left to them.
+        const int32_t fullEnd = n - 1 < pendingCount ? n - 1 : pendingCount;
         int32_t i = 0;
         for (; i < passes && i < 2; ++i)
             edgePass(i);
         for (; i < fullEnd; ++i)
-            pass(i, true, true, true, true);
+            pass(i, true, false, true, true, true);
         for (; i < passes; ++i)
             edgePass(i);
         shapeRun(run.lower, n, shaping.girthAmount);
