@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cpu_features.h"
 #include "exact_floor.h"
 #include "lead_digit_fast.h"
 #include "literal_chain.h"
@@ -264,6 +265,7 @@ CORVALITH2_ALWAYS_INLINE Pair glueLanes(Pair& follow, Pair cosOfSquare, const Gl
 }
 
 // Mode 1's correction and rounding (TrendRounding::leakyRound) on both channels at once.
+template <Floors floors>
 CORVALITH2_ALWAYS_INLINE Pair leakyRoundLanes(bool leakFlip, Pair scaled, Pair& leakA, Pair& leakB,
                                               Pair& leakErr, SlidingHistoryLanes& history) {
     const Pair k = both(TrendRounding::kLeak);
@@ -279,7 +281,7 @@ CORVALITH2_ALWAYS_INLINE Pair leakyRoundLanes(bool leakFlip, Pair scaled, Pair& 
     }
     const Pair y = scaled + leakCorr;
     const Pair chosen = trendRoundLanes(y, history);
-    leakErr = (floorLanes(y) - chosen) * k;
+    leakErr = (floorLanes<floors>(y) - chosen) * k;
     return chosen;
 }
 
@@ -350,6 +352,7 @@ CORVALITH2_ALWAYS_INLINE bool benfordBooksLow(int32_t lowDigit, int32_t highDigi
 // written value in the lanes, the digits and counts channel by channel. Where x and x + 1 lie
 // in the 32-bit range, which is nearly always, the floors come from truncation, ceil(x) is
 // floor(x) or the next integer, and the digits are taken from the integers.
+template <Floors floors>
 CORVALITH2_ALWAYS_INLINE Pair benfordLanes(Pair blend, DigitCounts& countsL, DigitCounts& countsR,
                                            Pair& benfordErr) {
     const Pair one = both(1.0);
@@ -360,9 +363,14 @@ CORVALITH2_ALWAYS_INLINE Pair benfordLanes(Pair blend, DigitCounts& countsL, Dig
     int32_t lowDigitL, highDigitL, lowDigitR, highDigitR;
     // |x| below 2^31 - 1 puts x + 1 in the range too.
     if (allOf(absOf(x) < both(2147483647.0))) {
-        // Only x = -0.0 has a floor whose sign truncation loses; x + 1 is never -0.0.
-        lowCand = copySign(floorInInt32Range(x), x);
-        highCand = floorInInt32Range(xPlusOne);
+        if constexpr (floors == Floors::byRoundingInstruction) {
+            lowCand = floorLanes<floors>(x);
+            highCand = floorLanes<floors>(xPlusOne);
+        } else {
+            // Only x = -0.0 has a floor whose sign truncation loses; x + 1 is never -0.0.
+            lowCand = copySign(floorInInt32Range(x), x);
+            highCand = floorInInt32Range(xPlusOne);
+        }
         int32_t lowWholeL, lowWholeR;
         wholesOf(lowCand, lowWholeL, lowWholeR);
         const PairMask fractional = lowCand < x;
@@ -424,7 +432,7 @@ CORVALITH2_ALWAYS_INLINE int32_t firstGuardedFrame(const Sample* inL, const Samp
     return to;
 }
 
-template <class Sample, OutputMode mode>
+template <class Sample, OutputMode mode, Floors floors>
 void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
               Sample* const* outputs, int32_t sampleFrames) {
     const Sample* inL = inputs[0];
@@ -571,7 +579,7 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
             if constexpr (mode == kModeMulv) {
                 chosen = trendRoundLanes(scaled, history);
             } else {
-                chosen = leakyRoundLanes(leakFlip, scaled, leakA, leakB, leakErr, history);
+                chosen = leakyRoundLanes<floors>(leakFlip, scaled, leakA, leakB, leakErr, history);
                 leakFlip = !leakFlip;
             }
             const Pair written = chosen * both(kUnitsPerStep);
@@ -579,11 +587,11 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
             finalR = rightOf(written);
         } else if constexpr (drawsAhead) {
             const Pair written =
-                noiseDrawFast<drawKind>(aheadL, aheadR, prevDrawL, prevDrawR, blend);
+                noiseDrawFast<drawKind, floors>(aheadL, aheadR, prevDrawL, prevDrawR, blend);
             finalL = leftOf(written);
             finalR = rightOf(written);
         } else if constexpr (mode == kModeZell) {
-            const Pair written = benfordLanes(blend, digitCountL, digitCountR, benfordErr);
+            const Pair written = benfordLanes<floors>(blend, digitCountL, digitCountR, benfordErr);
             finalL = leftOf(written);
             finalR = rightOf(written);
         } else if constexpr (mode == kModeBypass) {
@@ -706,12 +714,47 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     s.noiseR = noiseR;
 }
 
+#if defined(CORVALITH2_SSE2_PAIRS) && !defined(__SSE4_1__) &&                                      \
+    (defined(__GNUC__) || defined(__clang__))
+#define CORVALITH2_DISPATCHES_ROUNDING 1
+// The chain built for processors with SSE4.1: everything it calls is inlined into it and
+// compiled for them, so that no function shared with the rest of the program is built with
+// instructions that other processors lack.
+template <class Sample, OutputMode mode>
+__attribute__((target("sse4.1"), flatten)) void
+runBlockWithRoundingInstruction(EngineState& s, const BlockValues& b, const Sample* const* inputs,
+                                Sample* const* outputs, int32_t sampleFrames) {
+    runBlock<Sample, mode, Floors::byRoundingInstruction>(s, b, inputs, outputs, sampleFrames);
+}
+#endif
+
 } // namespace fast
 
+// The fast chain for this processor: with its floors by the rounding instruction where the
+// processor has one (cpu_features.h), by truncation elsewhere.
 template <class Sample, OutputMode mode> struct FastChain {
     static void run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                     Sample* const* outputs, int32_t sampleFrames) {
-        fast::runBlock<Sample, mode>(s, b, inputs, outputs, sampleFrames);
+#if defined(CORVALITH2_DISPATCHES_ROUNDING)
+        if (processorRoundsToIntegers())
+            return fast::runBlockWithRoundingInstruction<Sample, mode>(s, b, inputs, outputs,
+                                                                       sampleFrames);
+        fast::runBlock<Sample, mode, Floors::byTruncation>(s, b, inputs, outputs, sampleFrames);
+#elif defined(__SSE4_1__) || defined(__aarch64__)
+        fast::runBlock<Sample, mode, Floors::byRoundingInstruction>(s, b, inputs, outputs,
+                                                                    sampleFrames);
+#else
+        fast::runBlock<Sample, mode, Floors::byTruncation>(s, b, inputs, outputs, sampleFrames);
+#endif
+    }
+};
+
+// The fast chain with its floors by truncation whatever the processor has: the form that
+// processors without SSE4.1 run, for the tests to compare on any machine.
+template <class Sample, OutputMode mode> struct FastChainByTruncation {
+    static void run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
+                    Sample* const* outputs, int32_t sampleFrames) {
+        fast::runBlock<Sample, mode, Floors::byTruncation>(s, b, inputs, outputs, sampleFrames);
     }
 };
 

@@ -86,7 +86,7 @@ template <int32_t kCapacity> class NoiseAhead {
 // One frame of NoiseDrawDither::stepTrisell or stepBrevant on states reserved ahead. Trisell's
 // first draws already advance; Brevant's read the current states against the unit each channel
 // last took (prevDrawL/R), a draw kept in the current entry (see setCurrentDraw).
-template <NoiseDrawKind kind, class Ahead>
+template <NoiseDrawKind kind, Floors floors = Floors::byTruncation, class Ahead>
 CORVALITH2_ALWAYS_INLINE Pair noiseDrawFast(Ahead& left, Ahead& right, double& prevDrawL,
                                             double& prevDrawR, Pair blend) {
     // The tests form a chain (each re-draw changes what the next one compares), but with both
@@ -112,7 +112,8 @@ CORVALITH2_ALWAYS_INLINE Pair noiseDrawFast(Ahead& left, Ahead& right, double& p
         left.setCurrentDraw(left.currentUnit() - prevDrawL);
         right.setCurrentDraw(right.currentUnit() - prevDrawR);
     }
-    return floorLanes(blend * both(kStepsPerUnit) + pairOf(drawL, drawR)) * both(kUnitsPerStep);
+    return floorLanes<floors>(blend * both(kStepsPerUnit) + pairOf(drawL, drawR)) *
+           both(kUnitsPerStep);
 }
 
 } // namespace corvalith2

@@ -93,7 +93,7 @@ EngineState fuzzedState(ByteReader& in) {
     return s;
 }
 
-template <class Sample>
+template <class Sample, template <class, corvalith2::OutputMode> class Fast>
 void compareChains(const EngineState& start, const corvalith2::BlockValues& b,
                    const std::vector<double>& inL, const std::vector<double>& inR) {
     const std::vector<Sample> l(inL.begin(), inL.end()), r(inR.begin(), inR.end());
@@ -105,8 +105,7 @@ void compareChains(const EngineState& start, const corvalith2::BlockValues& b,
     Sample* fastOut[] = {fastL.data(), fastR.data()};
     corvalith2::runBlockInMode<Sample, corvalith2::LiteralChain>(b.ditherMode, literal, b, in,
                                                                  literalOut, frames);
-    corvalith2::runBlockInMode<Sample, corvalith2::FastChain>(b.ditherMode, fast, b, in, fastOut,
-                                                              frames);
+    corvalith2::runBlockInMode<Sample, Fast>(b.ditherMode, fast, b, in, fastOut, frames);
     for (size_t i = 0; i < l.size(); ++i)
         require(sameBits(literalL[i], fastL[i]) && sameBits(literalR[i], fastR[i]));
     for (int k = 0; k < corvalith2::kHistorySize; ++k)
@@ -161,7 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         inL[i] = in.byte() < 240 ? static_cast<int16_t>(in.raw<int16_t>()) / 16384.0 : anyValue(in);
         inR[i] = in.byte() < 240 ? static_cast<int16_t>(in.raw<int16_t>()) / 16384.0 : anyValue(in);
     }
-    compareChains<float>(start, b, inL, inR);
-    compareChains<double>(start, b, inL, inR);
+    // The form this processor runs, and the one processors without SSE4.1 run.
+    compareChains<float, corvalith2::FastChain>(start, b, inL, inR);
+    compareChains<double, corvalith2::FastChain>(start, b, inL, inR);
+    compareChains<float, corvalith2::FastChainByTruncation>(start, b, inL, inR);
+    compareChains<double, corvalith2::FastChainByTruncation>(start, b, inL, inR);
     return 0;
 }

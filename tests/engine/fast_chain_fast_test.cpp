@@ -130,8 +130,11 @@ template <class Sample> void expectSameBits(const char* precision) {
                 for (int start = 0; start < 2; ++start) {
                     const auto literal =
                         render<Sample, corvalith2::LiteralChain>(starts[start], b, inL, inR);
+                    // The form this processor runs, and the one processors without SSE4.1 run.
                     const auto fast =
                         render<Sample, corvalith2::FastChain>(starts[start], b, inL, inR);
+                    const auto truncating = render<Sample, corvalith2::FastChainByTruncation>(
+                        starts[start], b, inL, inR);
                     const std::string where = std::string(precision) + ", " + settings.name +
                                               ", mode " + std::to_string(mode) + ", " +
                                               std::to_string(rate) + " Hz, " +
@@ -139,6 +142,12 @@ template <class Sample> void expectSameBits(const char* precision) {
                     ASSERT_EQ(firstDifference(fast.left, literal.left), inL.size()) << where;
                     ASSERT_EQ(firstDifference(fast.right, literal.right), inL.size()) << where;
                     ASSERT_EQ(firstDifference(fast.state, literal.state), literal.state.size())
+                        << where;
+                    ASSERT_EQ(firstDifference(truncating.left, literal.left), inL.size()) << where;
+                    ASSERT_EQ(firstDifference(truncating.right, literal.right), inL.size())
+                        << where;
+                    ASSERT_EQ(firstDifference(truncating.state, literal.state),
+                              literal.state.size())
                         << where;
                 }
             }
