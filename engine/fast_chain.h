@@ -515,12 +515,12 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     // the input stage (its sine); the band split, skewed by a frame per stage, beside the
     // previous run's output mode (no calls, so the split's recurrences stay in registers);
     // each shaped band (its sines or cosines, the curve chosen once per run); the clipper and
-    // the glue. The band split is bound by the latency of its recurrences, the rest by
-    // throughput (the glue's cosine waits on the previous one only where a channel moves by a
-    // step or more). No stage feeds an earlier one, except the noise that modes 2, 3 and 5
-    // advance and the input guard reads: there a run ends before a frame whose sample the
-    // guard replaces, and the run before it is finished first, so that the guard reads the
-    // noise as the frames before it left it.
+    // the glue (and there mode 4, see outputsBesideGlue). The band split is bound by the latency of
+    // its recurrences, the rest by throughput (the glue's cosine waits on the previous one only
+    // where a channel moves by a step or more). No stage feeds an earlier one, except the noise
+    // that modes 2, 3 and 5 advance and the input guard reads: there a run ends before a frame
+    // whose sample the guard replaces, and the run before it is finished first, so that the guard
+    // reads the noise as the frames before it left it.
     constexpr bool advancesNoise =
         mode == kModeTrisell || mode == kModeBrevant || mode == kModeBypass;
     struct Run {
@@ -605,6 +605,9 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         outR[frame] = static_cast<Sample>(finalR);
     };
 
+    // Mode 4's digits and counts, channel by channel, cost less beside the glue's cosines than
+    // in the band split's loop, where the other modes run faster (measured both ways).
+    constexpr bool outputsBesideGlue = mode == kModeZell;
     Pair blends[2][kRun];
     int32_t pendingStart = 0, pendingCount = 0, pending = 0;
     for (int32_t start = 0; start < sampleFrames;) {
@@ -666,10 +669,12 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         shapeRun(run.upper, n, shaping.skronkAmount);
         shapeRun(run.top, n, shaping.scopeAmount);
         pending = 1 - pending;
-        for (int32_t i = 0; i < n; ++i)
+        for (int32_t i = 0; i < n; ++i) {
             blends[pending][i] = clipAndGlueFrame(bandSumOf(run, i));
+            if constexpr (outputsBesideGlue) outputFrame(blends[pending][i], start + i);
+        }
         pendingStart = start;
-        pendingCount = n;
+        pendingCount = outputsBesideGlue ? 0 : n;
         start += n;
     }
     reserveDraws(pendingCount);
