@@ -657,12 +657,12 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         };
         // The passes in which every step runs, without the tests of the first and last ones;
         // the run's last slew step, which records the slew's scratch values, is left to them.
-        const int32_t fullEnd = n - 1 < pendingCount ? n - 1 : pendingCount;
+        const int32_t fullEnd = n - 1 < pendingCount || outputsBesideGlue ? n - 1 : pendingCount;
         int32_t i = 0;
         for (; i < passes && i < 2; ++i)
             edgePass(i);
         for (; i < fullEnd; ++i)
-            pass(i, true, false, true, true, true);
+            pass(i, true, false, true, true, !outputsBesideGlue);
         for (; i < passes; ++i)
             edgePass(i);
         shapeRun(run.lower, n, shaping.girthAmount);
