@@ -504,8 +504,8 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     // Before frames are output: the states they may draw.
     auto reserveDraws = [&](int32_t frames) {
         if constexpr (drawsAhead) {
-            aheadL.template reserve<drawKind>(kMaxLeftAdvance * frames);
-            aheadR.template reserve<drawKind>(kMaxRightAdvance * frames);
+            Ahead::template reserveBoth<drawKind>(aheadL, kMaxLeftAdvance * frames, aheadR,
+                                                  kMaxRightAdvance * frames);
         }
     };
     DigitCounts digitCountL = s.benford.digitCountL, digitCountR = s.benford.digitCountR;

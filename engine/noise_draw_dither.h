@@ -8,8 +8,10 @@
 
 namespace corvalith2 {
 
+constexpr double kNoiseUnitDivisor = 4294967295.0;
+
 inline double noiseUnit(uint32_t state) {
-    return static_cast<double>(state) / 4294967295.0;
+    return static_cast<double>(state) / kNoiseUnitDivisor;
 }
 
 // Modes 2 ("Trisell") and 3 ("Brevant"): a random offset of up to one step, re-drawn (left,

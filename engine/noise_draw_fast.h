@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace corvalith2 {
 
@@ -45,8 +46,40 @@ template <int32_t kCapacity> class NoiseAhead {
     CORVALITH2_ALWAYS_INLINE double drawAhead(int32_t steps) const { return draws_[pos_ + steps]; }
     CORVALITH2_ALWAYS_INLINE void advance(int32_t steps) { pos_ += steps; }
 
-    // Makes at least `ahead` states after the current one available, dropping the used ones.
-    template <NoiseDrawKind kind> void reserve(int32_t ahead) {
+    // Makes at least `leftAhead` and `rightAhead` states after the current ones available,
+    // dropping the used ones. While both channels need states, their generators step side by
+    // side (two independent chains) and each pair of uniform values takes one packed division;
+    // whichever needs more finishes alone.
+    template <NoiseDrawKind kind>
+    static void reserveBoth(NoiseAhead& left, int32_t leftAhead, NoiseAhead& right,
+                            int32_t rightAhead) {
+        left.dropUsed();
+        right.dropUsed();
+        std::ptrdiff_t l = left.filled_, r = right.filled_;
+        uint32_t stateL = left.states_[l - 1], stateR = right.states_[r - 1];
+        Pair previous = pairOf(left.units_[l - 1], right.units_[r - 1]);
+        for (; l <= leftAhead && r <= rightAhead; ++l, ++r) {
+            stateL = xorshiftStep(stateL);
+            stateR = xorshiftStep(stateR);
+            const Pair unit = pairOf(static_cast<double>(stateL), static_cast<double>(stateR)) /
+                              both(kNoiseUnitDivisor);
+            const Pair draw = drawOnto<kind>(unit, previous);
+            left.states_[l] = stateL;
+            right.states_[r] = stateR;
+            left.units_[l] = leftOf(unit);
+            right.units_[r] = rightOf(unit);
+            left.draws_[l] = leftOf(draw);
+            right.draws_[r] = rightOf(draw);
+            previous = unit;
+        }
+        left.filled_ = l;
+        right.filled_ = r;
+        left.generate<kind>(l, leftAhead);
+        right.generate<kind>(r, rightAhead);
+    }
+
+  private:
+    void dropUsed() {
         if (pos_ > 0) {
             const std::ptrdiff_t kept = filled_ - pos_;
             std::memmove(states_, states_ + pos_, sizeof(uint32_t) * kept);
@@ -55,9 +88,14 @@ template <int32_t kCapacity> class NoiseAhead {
             filled_ = kept;
             pos_ = 0;
         }
-        uint32_t state = states_[filled_ - 1];
-        double previous = units_[filled_ - 1];
-        for (std::ptrdiff_t k = filled_; k <= ahead; ++k) {
+    }
+
+    // The entries from `from` (filled up to there) on, until `ahead` states after the current
+    // one are available.
+    template <NoiseDrawKind kind> void generate(std::ptrdiff_t from, int32_t ahead) {
+        uint32_t state = states_[from - 1];
+        double previous = units_[from - 1];
+        for (std::ptrdiff_t k = from; k <= ahead; ++k) {
             state = xorshiftStep(state);
             const double unit = noiseUnit(state);
             states_[k] = state;
@@ -68,11 +106,17 @@ template <int32_t kCapacity> class NoiseAhead {
         if (ahead >= filled_) filled_ = ahead + 1;
     }
 
-  private:
     // The draw that moving from a state with uniform value `previous` onto one with `unit`
-    // gives, as NoiseDrawDither forms it.
-    template <NoiseDrawKind kind> static double drawOnto(double unit, double previous) {
-        return kind == NoiseDrawKind::trisell ? unit + (previous - 1.0) : unit - previous;
+    // gives, as NoiseDrawDither forms it; in one lane or in both.
+    template <NoiseDrawKind kind, class Value> static Value drawOnto(Value unit, Value previous) {
+        if constexpr (kind == NoiseDrawKind::trisell) {
+            if constexpr (std::is_same_v<Value, double>)
+                return unit + (previous - 1.0);
+            else
+                return unit + (previous - both(1.0));
+        } else {
+            return unit - previous;
+        }
     }
 
     uint32_t states_[kCapacity];

@@ -51,6 +51,9 @@ inline Pair operator-(Pair a, Pair b) {
 inline Pair operator*(Pair a, Pair b) {
     return {_mm_mul_pd(a.v, b.v)};
 }
+inline Pair operator/(Pair a, Pair b) {
+    return {_mm_div_pd(a.v, b.v)};
+}
 inline Pair operator-(Pair a) {
     return {_mm_xor_pd(a.v, _mm_set1_pd(-0.0))};
 }
@@ -161,6 +164,9 @@ inline Pair operator-(Pair a, Pair b) {
 }
 inline Pair operator*(Pair a, Pair b) {
     return {a.l * b.l, a.r * b.r};
+}
+inline Pair operator/(Pair a, Pair b) {
+    return {a.l / b.l, a.r / b.r};
 }
 inline Pair operator-(Pair a) {
     return {-a.l, -a.r};

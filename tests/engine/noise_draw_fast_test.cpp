@@ -37,8 +37,8 @@ template <NoiseDrawKind kind> void expectSameAsWritten(uint32_t seedL, uint32_t 
     std::set<std::pair<uint32_t, uint32_t>> advances; // how far each channel moved
     for (int run = 0; run < 3000; ++run) {
         const int32_t n = runLength(random);
-        left.reserve<kind>(corvalith2::kMaxLeftAdvance * n);
-        right.reserve<kind>(corvalith2::kMaxRightAdvance * n);
+        Ahead::reserveBoth<kind>(left, corvalith2::kMaxLeftAdvance * n, right,
+                                 corvalith2::kMaxRightAdvance * n);
         for (int32_t i = 0; i < n; ++i) {
             const double bl = blend(random), br = blend(random);
             double wantL, wantR;
