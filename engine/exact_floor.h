@@ -27,16 +27,15 @@ inline double ceilWithoutCall(double x) {
     return std::copysign(t + static_cast<double>(t < x), x);
 }
 
-// How the fast forms take a floor in the lanes. Processors with SSE4.1 round to an integer in
-// one instruction, exactly as floor does; code built for them (see FastChain) writes std::floor
-// and the compiler emits that instruction. Elsewhere floor is formed by truncation.
+// How the fast forms take a floor in the lanes. Processors with SSE4.1 round both lanes to
+// integers in one instruction, exactly as floor does, and the code built for them (see
+// FastChain) uses it (floorByRoundingInstruction); elsewhere floor is formed by truncation.
 enum class Floors { byTruncation, byRoundingInstruction };
 
 // floor in both lanes, as std::floor gives it: by truncation where both lanes lie in the
 // 32-bit range, which is nearly always, and lane by lane elsewhere.
 template <Floors floors = Floors::byTruncation> CORVALITH2_ALWAYS_INLINE Pair floorLanes(Pair x) {
-    if constexpr (floors == Floors::byRoundingInstruction)
-        return pairOf(std::floor(leftOf(x)), std::floor(rightOf(x)));
+    if constexpr (floors == Floors::byRoundingInstruction) return floorByRoundingInstruction(x);
     const PairMask inRange = inInt32Range(x);
     if (leftOf(inRange) && rightOf(inRange)) return copySign(floorInInt32Range(x), x);
     return pairOf(floorWithoutCall(leftOf(x)), floorWithoutCall(rightOf(x)));

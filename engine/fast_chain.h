@@ -280,7 +280,7 @@ CORVALITH2_ALWAYS_INLINE Pair leakyRoundLanes(bool leakFlip, Pair scaled, Pair& 
         leakCorr = leakB;
     }
     const Pair y = scaled + leakCorr;
-    const Pair chosen = trendRoundLanes(y, history);
+    const Pair chosen = trendRoundLanes<floors>(y, history);
     leakErr = (floorLanes<floors>(y) - chosen) * k;
     return chosen;
 }
@@ -577,7 +577,7 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
             const Pair scaled = blend * both(kStepsPerUnit);
             Pair chosen;
             if constexpr (mode == kModeMulv) {
-                chosen = trendRoundLanes(scaled, history);
+                chosen = trendRoundLanes<floors>(scaled, history);
             } else {
                 chosen = leakyRoundLanes<floors>(leakFlip, scaled, leakA, leakB, leakErr, history);
                 leakFlip = !leakFlip;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exact_floor.h"
 #include "stereo_pair.h"
 #include "trend_rounding.h"
 
@@ -121,17 +122,24 @@ class SlidingHistoryLanes {
     int32_t newestL_, newestR_;
 };
 
-// floorToInt32 (int_conversion.h) in both lanes, as the value of the integer.
+// floorToInt32 (int_conversion.h) in both lanes, as the value of the integer. The integer 0
+// is +0.0: the rounding instruction keeps the sign of -0.0, and adding +0.0 drops it.
+template <Floors floors = Floors::byTruncation>
 CORVALITH2_ALWAYS_INLINE Pair floorToInt32Lanes(Pair x) {
-    return select(inInt32Range(x), floorInInt32Range(x), both(-2147483648.0));
+    if constexpr (floors == Floors::byRoundingInstruction)
+        return select(inInt32Range(x), floorByRoundingInstruction(x) + both(0.0),
+                      both(-2147483648.0));
+    else
+        return select(inInt32Range(x), floorInInt32Range(x), both(-2147483648.0));
 }
 
 // trendRound (trend_rounding.h) on both channels at once. The candidates are kept as the
 // doubles that trendRound converts them to; the distances are rounded to single precision as
 // there, and comparing the widened values compares the floats.
+template <Floors floors = Floors::byTruncation>
 CORVALITH2_ALWAYS_INLINE Pair trendRoundLanes(Pair v, SlidingHistoryLanes& history) {
-    const Pair candLow = floorToInt32Lanes(v);
-    const Pair candHigh = floorToInt32Lanes(v + both(1.0));
+    const Pair candLow = floorToInt32Lanes<floors>(v);
+    const Pair candHigh = floorToInt32Lanes<floors>(v + both(1.0));
     const Pair predicted = history.slopeAverage();
     const Pair newest = history.newest();
     const Pair distLow = roundedToFloat(absOf((newest - candLow) - predicted));

@@ -6,6 +6,9 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define CORVALITH2_SSE2_PAIRS 1
+#if defined(__SSE4_1__)
+#include <smmintrin.h>
+#endif
 #endif
 
 // The hot loop is built from many small functions; they must all be inlined into it, or a call
@@ -110,6 +113,21 @@ inline PairMask inInt32Range(Pair x) {
 inline Pair floorInInt32Range(Pair x) {
     const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x.v));
     return {_mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(x.v, t), _mm_set1_pd(1.0)))};
+}
+// floor in both lanes by SSE4.1's rounding instruction (toward minus infinity, no inexact
+// exception), exactly as std::floor gives it, for code that runs only on processors that have
+// it (see FastChain). Written as assembly where the build does not target SSE4.1, so that no
+// function has to be compiled for it: the instruction appears only where this is called.
+inline Pair floorByRoundingInstruction(Pair x) {
+#if defined(__SSE4_1__)
+    return {_mm_round_pd(x.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)};
+#elif defined(__GNUC__) || defined(__clang__)
+    __m128d floors;
+    __asm__("roundpd $9, %1, %0" : "=x"(floors) : "x"(x.v));
+    return {floors};
+#else
+    return pairOf(std::floor(leftOf(x)), std::floor(rightOf(x)));
+#endif
 }
 // Two consecutive samples of one channel as the lanes of a pair.
 inline Pair pairAt(const double* p) {
@@ -220,6 +238,9 @@ inline double floorInInt32Range(double x) {
 }
 inline Pair floorInInt32Range(Pair x) {
     return {floorInInt32Range(x.l), floorInInt32Range(x.r)};
+}
+inline Pair floorByRoundingInstruction(Pair x) {
+    return {std::floor(x.l), std::floor(x.r)};
 }
 template <class Sample> inline Pair pairAt(const Sample* p) {
     return {static_cast<double>(p[0]), static_cast<double>(p[1])};

@@ -1,3 +1,4 @@
+#include "cpu_features.h"
 #include "exact_floor.h"
 #include "state_bits.h"
 
@@ -9,6 +10,8 @@
 #include <limits>
 #include <random>
 #include <vector>
+
+using corvalith2::Floors;
 
 namespace {
 
@@ -57,6 +60,26 @@ std::vector<double> floorArguments() {
     return values;
 }
 
+bool isSignalingNan(double v) {
+    return std::isnan(v) && (bitsOf(v) & (uint64_t{1} << 51)) == 0;
+}
+
+template <Floors floors> void expectLibraryFloorsInBothLanes(const std::vector<double>& values) {
+    for (size_t i = 0; i + 1 < values.size(); ++i) {
+        // The rounding instruction quiets a signaling not-a-number, which the library returns
+        // as it is; the chain takes floors only of computed values, which never signal.
+        if (floors == Floors::byRoundingInstruction &&
+            (isSignalingNan(values[i]) || isSignalingNan(values[i + 1])))
+            continue;
+        // Neighbours in the list pair values inside and outside the 32-bit range.
+        const corvalith2::Pair got =
+            corvalith2::floorLanes<floors>(corvalith2::pairOf(values[i], values[i + 1]));
+        ASSERT_EQ(bitsOf(corvalith2::leftOf(got)), bitsOf(std::floor(values[i]))) << values[i];
+        ASSERT_EQ(bitsOf(corvalith2::rightOf(got)), bitsOf(std::floor(values[i + 1])))
+            << values[i + 1];
+    }
+}
+
 } // namespace
 
 TEST(FloorWithoutCall, MatchesTheLibraryBitForBit) {
@@ -68,12 +91,7 @@ TEST(FloorWithoutCall, MatchesTheLibraryBitForBit) {
 
 TEST(FloorWithoutCall, BothLanesMatchTheLibraryBitForBit) {
     const std::vector<double> values = floorArguments();
-    for (size_t i = 0; i + 1 < values.size(); ++i) {
-        // Neighbours in the list pair values inside and outside the 32-bit range.
-        const corvalith2::Pair floors =
-            corvalith2::floorLanes(corvalith2::pairOf(values[i], values[i + 1]));
-        ASSERT_EQ(bitsOf(corvalith2::leftOf(floors)), bitsOf(std::floor(values[i]))) << values[i];
-        ASSERT_EQ(bitsOf(corvalith2::rightOf(floors)), bitsOf(std::floor(values[i + 1])))
-            << values[i + 1];
-    }
+    expectLibraryFloorsInBothLanes<Floors::byTruncation>(values);
+    if (corvalith2::processorRoundsToIntegers())
+        expectLibraryFloorsInBothLanes<Floors::byRoundingInstruction>(values);
 }

@@ -1,3 +1,4 @@
+#include "cpu_features.h"
 #include "slope_sum.h"
 #include "state_bits.h"
 #include "trend_rounding.h"
@@ -10,6 +11,7 @@
 #include <limits>
 #include <random>
 
+using corvalith2::Floors;
 using corvalith2::OutputHistory;
 using corvalith2::SlidingHistoryLanes;
 
@@ -25,6 +27,32 @@ OutputHistory wanderingHistory(std::mt19937& random, double centre, int32_t step
         entry = v;
     }
     return h;
+}
+
+// Entries the engine never writes (fractions, the 32-bit limit) must only slow it down; values
+// beyond the 32-bit range and not-a-number give the literal INT32_MIN candidates, and -0.0 the
+// candidate +0.0, as the conversion to an integer and back does.
+template <Floors floors> void expectTrendRoundFromUnusualHistory() {
+    OutputHistory literalL{}, literalR{};
+    literalL[0] = 0.25;
+    literalL[3] = std::numeric_limits<int32_t>::min();
+    literalR[16] = 16777216.0 * 3;
+    OutputHistory storedL = literalL, storedR = literalR;
+    SlidingHistoryLanes sliding(storedL, storedR, 17);
+    const double unusual[] = {3.0e9,        -2147483648.5, -2147483648.0,
+                              2147483647.5, std::nan(""),  -0.0};
+    for (int i = 0; i < 60; ++i) {
+        const double vL = i % 5 == 2 ? -0.0 : (i % 7) * 1000.5 - 3000.0;
+        const double vR = i % 9 == 4 ? unusual[(i / 9) % 6] : -vL;
+        const corvalith2::Pair got =
+            corvalith2::trendRoundLanes<floors>(corvalith2::pairOf(vL, vR), sliding);
+        ASSERT_EQ(bitsOf(corvalith2::leftOf(got)),
+                  bitsOf(static_cast<double>(corvalith2::trendRound(vL, literalL, 17))))
+            << i;
+        ASSERT_EQ(bitsOf(corvalith2::rightOf(got)),
+                  bitsOf(static_cast<double>(corvalith2::trendRound(vR, literalR, 17))))
+            << i;
+    }
 }
 
 } // namespace
@@ -113,21 +141,7 @@ TEST(SlidingHistoryLanes, TrendRoundLanesMatchesTrendRoundAndLeavesEntriesAboveT
 }
 
 TEST(SlidingHistoryLanes, StartsFromAnyStoredHistory) {
-    // Entries the engine never writes (fractions, the 32-bit limit) must only slow it down;
-    // values beyond the 32-bit range and not-a-number give the literal INT32_MIN candidates.
-    OutputHistory literalL{}, literalR{};
-    literalL[0] = 0.25;
-    literalL[3] = std::numeric_limits<int32_t>::min();
-    literalR[16] = 16777216.0 * 3;
-    OutputHistory storedL = literalL, storedR = literalR;
-    SlidingHistoryLanes sliding(storedL, storedR, 17);
-    const double unusual[] = {3.0e9, -2147483648.5, -2147483648.0, 2147483647.5, std::nan("")};
-    for (int i = 0; i < 60; ++i) {
-        const double vL = (i % 7) * 1000.5 - 3000.0;
-        const double vR = i % 9 == 4 ? unusual[(i / 9) % 5] : -vL;
-        const corvalith2::Pair got =
-            corvalith2::trendRoundLanes(corvalith2::pairOf(vL, vR), sliding);
-        ASSERT_EQ(corvalith2::leftOf(got), corvalith2::trendRound(vL, literalL, 17)) << i;
-        ASSERT_EQ(corvalith2::rightOf(got), corvalith2::trendRound(vR, literalR, 17)) << i;
-    }
+    expectTrendRoundFromUnusualHistory<Floors::byTruncation>();
+    if (corvalith2::processorRoundsToIntegers())
+        expectTrendRoundFromUnusualHistory<Floors::byRoundingInstruction>();
 }
