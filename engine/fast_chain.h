@@ -482,7 +482,7 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
     constexpr bool drawsAhead = mode == kModeTrisell || mode == kModeBrevant;
     [[maybe_unused]] constexpr NoiseDrawKind drawKind =
         mode == kModeTrisell ? NoiseDrawKind::trisell : NoiseDrawKind::brevant;
-    using Ahead = NoiseAhead<kMaxLeftAdvance * kRun + 2>;
+    using Ahead = NoiseAhead<drawKind, kMaxLeftAdvance * kRun + 2>;
     // The noise states ahead of modes 2 and 3; the others keep a one-entry stand-in.
     std::conditional_t<drawsAhead, Ahead, int> aheadL = [&] {
         if constexpr (drawsAhead)
@@ -496,16 +496,14 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         else
             return 0;
     }();
-    double prevDrawL = s.noiseDraw.prevDrawL, prevDrawR = s.noiseDraw.prevDrawR;
     if constexpr (mode == kModeBrevant) {
-        aheadL.setCurrentDraw(aheadL.currentUnit() - prevDrawL);
-        aheadR.setCurrentDraw(aheadR.currentUnit() - prevDrawR);
+        aheadL.setCurrentDraw(aheadL.currentUnit() - s.noiseDraw.prevDrawL);
+        aheadR.setCurrentDraw(aheadR.currentUnit() - s.noiseDraw.prevDrawR);
     }
     // Before frames are output: the states they may draw.
     auto reserveDraws = [&](int32_t frames) {
         if constexpr (drawsAhead) {
-            Ahead::template reserveBoth<drawKind>(aheadL, kMaxLeftAdvance * frames, aheadR,
-                                                  kMaxRightAdvance * frames);
+            Ahead::reserveBoth(aheadL, kMaxLeftAdvance * frames, aheadR, kMaxRightAdvance * frames);
         }
     };
     DigitCounts digitCountL = s.benford.digitCountL, digitCountR = s.benford.digitCountR;
@@ -586,8 +584,7 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
             finalL = leftOf(written);
             finalR = rightOf(written);
         } else if constexpr (drawsAhead) {
-            const Pair written =
-                noiseDrawFast<drawKind, floors>(aheadL, aheadR, prevDrawL, prevDrawR, blend);
+            const Pair written = noiseDrawFast<drawKind, floors>(aheadL, aheadR, blend);
             finalL = leftOf(written);
             finalR = rightOf(written);
         } else if constexpr (mode == kModeZell) {
@@ -706,8 +703,11 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
         s.trend.leakFlip = leakFlip;
     }
     if constexpr (mode == kModeBrevant) {
-        s.noiseDraw.prevDrawL = prevDrawL;
-        s.noiseDraw.prevDrawR = prevDrawR;
+        // The units the last frame took (see noiseDrawFast).
+        if (sampleFrames > 0) {
+            s.noiseDraw.prevDrawL = aheadL.currentUnit();
+            s.noiseDraw.prevDrawR = aheadR.currentUnit();
+        }
     }
     if constexpr (mode == kModeZell) {
         s.benford.digitCountL = digitCountL;

@@ -15,11 +15,10 @@ namespace corvalith2 {
 // Modes 2 and 3 without their branches. A channel's generator passes through a sequence of
 // states that does not depend on the audio; a frame's re-draws only decide how far along it
 // each channel moves (Trisell: one to three states on the left, one or two on the right;
-// Brevant one fewer each). So the states,
-// their uniform values and the draw that moving onto each one gives are computed ahead, in a
-// loop of their own, and a frame picks its draws by index: the closeness tests become indices
-// instead of branches that no predictor learns. Every value is formed by the same operations
-// as in NoiseDrawDither.
+// Brevant one fewer each). So the states and the draw that moving onto each one gives are
+// computed ahead, in a loop of their own, and a frame picks its draws by index: the closeness tests
+// become indices instead of branches that no predictor learns. Every value is formed by the same
+// operations as in NoiseDrawDither.
 enum class NoiseDrawKind { trisell, brevant };
 
 // How far a frame moves a channel at most: the left is re-drawn twice, the right once, on top
@@ -27,16 +26,15 @@ enum class NoiseDrawKind { trisell, brevant };
 constexpr int32_t kMaxLeftAdvance = 3;
 constexpr int32_t kMaxRightAdvance = 2;
 
-template <int32_t kCapacity> class NoiseAhead {
+template <NoiseDrawKind kind, int32_t kCapacity> class NoiseAhead {
   public:
     explicit NoiseAhead(uint32_t state) {
         states_[0] = state;
-        units_[0] = noiseUnit(state);
         draws_[0] = 0.0;
     }
 
     uint32_t current() const { return states_[pos_]; }
-    double currentUnit() const { return units_[pos_]; }
+    double currentUnit() const { return noiseUnit(current()); }
 
     // Brevant's first draw of a frame reads the current state without advancing: it is kept in
     // the current entry, which no later frame reads as the draw onto that state.
@@ -50,32 +48,34 @@ template <int32_t kCapacity> class NoiseAhead {
     // dropping the used ones. While both channels need states, their generators step side by
     // side (two independent chains) and each pair of uniform values takes one packed division;
     // whichever needs more finishes alone.
-    template <NoiseDrawKind kind>
     static void reserveBoth(NoiseAhead& left, int32_t leftAhead, NoiseAhead& right,
                             int32_t rightAhead) {
         left.dropUsed();
         right.dropUsed();
-        std::ptrdiff_t l = left.filled_, r = right.filled_;
+        const std::ptrdiff_t l = left.filled_, r = right.filled_;
+        const std::ptrdiff_t leftNeeds = leftAhead + 1 - l, rightNeeds = rightAhead + 1 - r;
+        const std::ptrdiff_t pairs = leftNeeds < rightNeeds ? leftNeeds : rightNeeds;
         uint32_t stateL = left.states_[l - 1], stateR = right.states_[r - 1];
-        Pair previous = pairOf(left.units_[l - 1], right.units_[r - 1]);
-        for (; l <= leftAhead && r <= rightAhead; ++l, ++r) {
+        Pair previous = pairOf(static_cast<double>(stateL), static_cast<double>(stateR)) /
+                        both(kNoiseUnitDivisor);
+        for (std::ptrdiff_t k = 0; k < pairs; ++k) {
             stateL = xorshiftStep(stateL);
             stateR = xorshiftStep(stateR);
             const Pair unit = pairOf(static_cast<double>(stateL), static_cast<double>(stateR)) /
                               both(kNoiseUnitDivisor);
-            const Pair draw = drawOnto<kind>(unit, previous);
-            left.states_[l] = stateL;
-            right.states_[r] = stateR;
-            left.units_[l] = leftOf(unit);
-            right.units_[r] = rightOf(unit);
-            left.draws_[l] = leftOf(draw);
-            right.draws_[r] = rightOf(draw);
+            const Pair draw = drawOnto(unit, previous);
+            left.states_[l + k] = stateL;
+            right.states_[r + k] = stateR;
+            left.draws_[l + k] = leftOf(draw);
+            right.draws_[r + k] = rightOf(draw);
             previous = unit;
         }
-        left.filled_ = l;
-        right.filled_ = r;
-        left.generate<kind>(l, leftAhead);
-        right.generate<kind>(r, rightAhead);
+        if (pairs > 0) {
+            left.filled_ = l + pairs;
+            right.filled_ = r + pairs;
+        }
+        left.generate(leftAhead);
+        right.generate(rightAhead);
     }
 
   private:
@@ -83,24 +83,22 @@ template <int32_t kCapacity> class NoiseAhead {
         if (pos_ > 0) {
             const std::ptrdiff_t kept = filled_ - pos_;
             std::memmove(states_, states_ + pos_, sizeof(uint32_t) * kept);
-            std::memmove(units_, units_ + pos_, sizeof(double) * kept);
             std::memmove(draws_, draws_ + pos_, sizeof(double) * kept);
             filled_ = kept;
             pos_ = 0;
         }
     }
 
-    // The entries from `from` (filled up to there) on, until `ahead` states after the current
-    // one are available.
-    template <NoiseDrawKind kind> void generate(std::ptrdiff_t from, int32_t ahead) {
-        uint32_t state = states_[from - 1];
-        double previous = units_[from - 1];
-        for (std::ptrdiff_t k = from; k <= ahead; ++k) {
+    // The entries after the filled ones until `ahead` states after the current one are
+    // available.
+    void generate(int32_t ahead) {
+        uint32_t state = states_[filled_ - 1];
+        double previous = noiseUnit(state);
+        for (std::ptrdiff_t k = filled_; k <= ahead; ++k) {
             state = xorshiftStep(state);
             const double unit = noiseUnit(state);
             states_[k] = state;
-            units_[k] = unit;
-            draws_[k] = drawOnto<kind>(unit, previous);
+            draws_[k] = drawOnto(unit, previous);
             previous = unit;
         }
         if (ahead >= filled_) filled_ = ahead + 1;
@@ -108,7 +106,7 @@ template <int32_t kCapacity> class NoiseAhead {
 
     // The draw that moving from a state with uniform value `previous` onto one with `unit`
     // gives, as NoiseDrawDither forms it; in one lane or in both.
-    template <NoiseDrawKind kind, class Value> static Value drawOnto(Value unit, Value previous) {
+    template <class Value> static Value drawOnto(Value unit, Value previous) {
         if constexpr (kind == NoiseDrawKind::trisell) {
             if constexpr (std::is_same_v<Value, double>)
                 return unit + (previous - 1.0);
@@ -120,7 +118,6 @@ template <int32_t kCapacity> class NoiseAhead {
     }
 
     uint32_t states_[kCapacity];
-    double units_[kCapacity];
     double draws_[kCapacity];
     // Wider than the states, so that storing a state cannot alias them.
     std::ptrdiff_t pos_ = 0;
@@ -129,10 +126,11 @@ template <int32_t kCapacity> class NoiseAhead {
 
 // One frame of NoiseDrawDither::stepTrisell or stepBrevant on states reserved ahead. Trisell's
 // first draws already advance; Brevant's read the current states against the unit each channel
-// last took (prevDrawL/R), a draw kept in the current entry (see setCurrentDraw).
+// last took (prevDrawL/R), a draw kept in the current entry (see setCurrentDraw). After a
+// frame, the unit a channel last took is its current state's, so prevDrawL/R need not be
+// kept: they are the current states' units (currentUnit) whenever they are stored.
 template <NoiseDrawKind kind, Floors floors = Floors::byTruncation, class Ahead>
-CORVALITH2_ALWAYS_INLINE Pair noiseDrawFast(Ahead& left, Ahead& right, double& prevDrawL,
-                                            double& prevDrawR, Pair blend) {
+CORVALITH2_ALWAYS_INLINE Pair noiseDrawFast(Ahead& left, Ahead& right, Pair blend) {
     // The tests form a chain (each re-draw changes what the next one compares), but with both
     // channels' first two draws at hand every test is known at once: after no re-draw the
     // next test repeats the first, which failed; so the right is re-drawn only if the first
@@ -151,10 +149,10 @@ CORVALITH2_ALWAYS_INLINE Pair noiseDrawFast(Ahead& left, Ahead& right, double& p
     left.advance(l);
     right.advance(r);
     if constexpr (kind == NoiseDrawKind::brevant) {
-        prevDrawL = left.currentUnit();
-        prevDrawR = right.currentUnit();
-        left.setCurrentDraw(left.currentUnit() - prevDrawL);
-        right.setCurrentDraw(right.currentUnit() - prevDrawR);
+        // The next first draws: each channel's unit less itself, +0.0 for every unit (all
+        // are finite).
+        left.setCurrentDraw(0.0);
+        right.setCurrentDraw(0.0);
     }
     return floorLanes<floors>(blend * both(kStepsPerUnit) + pairOf(drawL, drawR)) *
            both(kUnitsPerStep);

@@ -17,7 +17,8 @@ using corvalith2::NoiseDrawKind;
 namespace {
 
 constexpr int32_t kRun = 64;
-using Ahead = NoiseAhead<corvalith2::kMaxLeftAdvance * kRun + 2>;
+template <NoiseDrawKind kind>
+using Ahead = NoiseAhead<kind, corvalith2::kMaxLeftAdvance * kRun + 2>;
 
 // Runs both forms side by side over random blends in runs of random length, as the engine
 // reserves them, and compares every output, state and carried draw. Brevant starts from a
@@ -28,16 +29,15 @@ template <NoiseDrawKind kind> void expectSameAsWritten(uint32_t seedL, uint32_t 
     std::uniform_int_distribution<int32_t> runLength(0, kRun);
     uint32_t noiseL = seedL, noiseR = seedR;
     NoiseDrawDither written{0.25, 0.0};
-    Ahead left(seedL), right(seedR);
-    double prevDrawL = written.prevDrawL, prevDrawR = written.prevDrawR;
-    if (kind == NoiseDrawKind::brevant) {
-        left.setCurrentDraw(left.currentUnit() - prevDrawL);
-        right.setCurrentDraw(right.currentUnit() - prevDrawR);
+    Ahead<kind> left(seedL), right(seedR);
+    if constexpr (kind == NoiseDrawKind::brevant) {
+        left.setCurrentDraw(left.currentUnit() - written.prevDrawL);
+        right.setCurrentDraw(right.currentUnit() - written.prevDrawR);
     }
     std::set<std::pair<uint32_t, uint32_t>> advances; // how far each channel moved
     for (int run = 0; run < 3000; ++run) {
         const int32_t n = runLength(random);
-        Ahead::reserveBoth<kind>(left, corvalith2::kMaxLeftAdvance * n, right,
+        Ahead<kind>::reserveBoth(left, corvalith2::kMaxLeftAdvance * n, right,
                                  corvalith2::kMaxRightAdvance * n);
         for (int32_t i = 0; i < n; ++i) {
             const double bl = blend(random), br = blend(random);
@@ -47,16 +47,16 @@ template <NoiseDrawKind kind> void expectSameAsWritten(uint32_t seedL, uint32_t 
                 NoiseDrawDither::stepTrisell(noiseL, noiseR, bl, br, wantL, wantR);
             else
                 written.stepBrevant(noiseL, noiseR, bl, br, wantL, wantR);
-            const corvalith2::Pair got = corvalith2::noiseDrawFast<kind>(
-                left, right, prevDrawL, prevDrawR, corvalith2::pairOf(bl, br));
+            const corvalith2::Pair got =
+                corvalith2::noiseDrawFast<kind>(left, right, corvalith2::pairOf(bl, br));
             const double gotL = corvalith2::leftOf(got), gotR = corvalith2::rightOf(got);
             ASSERT_EQ(bitsOf(gotL), bitsOf(wantL)) << "run " << run << ", frame " << i;
             ASSERT_EQ(bitsOf(gotR), bitsOf(wantR)) << "run " << run << ", frame " << i;
             ASSERT_EQ(left.current(), noiseL);
             ASSERT_EQ(right.current(), noiseR);
             if (kind == NoiseDrawKind::brevant) {
-                ASSERT_EQ(bitsOf(prevDrawL), bitsOf(written.prevDrawL));
-                ASSERT_EQ(bitsOf(prevDrawR), bitsOf(written.prevDrawR));
+                ASSERT_EQ(bitsOf(left.currentUnit()), bitsOf(written.prevDrawL));
+                ASSERT_EQ(bitsOf(right.currentUnit()), bitsOf(written.prevDrawR));
             }
             uint32_t l = 0, r = 0;
             for (uint32_t s = beforeL; s != noiseL; s = corvalith2::xorshiftStep(s))
