@@ -138,8 +138,22 @@ CORVALITH2_ALWAYS_INLINE Pair floorToInt32Lanes(Pair x) {
 // there, and comparing the widened values compares the floats.
 template <Floors floors = Floors::byTruncation>
 CORVALITH2_ALWAYS_INLINE Pair trendRoundLanes(Pair v, SlidingHistoryLanes& history) {
-    const Pair candLow = floorToInt32Lanes<floors>(v);
-    const Pair candHigh = floorToInt32Lanes<floors>(v + both(1.0));
+    const Pair vPlusOne = v + both(1.0);
+    Pair candLow, candHigh;
+    // |v| below 2^31 - 1 puts v + 1 in the range too, which is nearly always; v + 1 is never
+    // -0.0, so its floor needs no sign dropped.
+    if (allOf(absOf(v) < both(2147483647.0))) {
+        if constexpr (floors == Floors::byRoundingInstruction) {
+            candLow = floorByRoundingInstruction(v) + both(0.0);
+            candHigh = floorByRoundingInstruction(vPlusOne);
+        } else {
+            candLow = floorInInt32Range(v);
+            candHigh = floorInInt32Range(vPlusOne);
+        }
+    } else {
+        candLow = floorToInt32Lanes<floors>(v);
+        candHigh = floorToInt32Lanes<floors>(vPlusOne);
+    }
     const Pair predicted = history.slopeAverage();
     const Pair newest = history.newest();
     const Pair distLow = roundedToFloat(absOf((newest - candLow) - predicted));
