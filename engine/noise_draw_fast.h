@@ -16,9 +16,9 @@ namespace corvalith2 {
 // states that does not depend on the audio; a frame's re-draws only decide how far along it
 // each channel moves (Trisell: one to three states on the left, one or two on the right;
 // Brevant one fewer each). So the states and the draw that moving onto each one gives are
-// computed ahead, in a loop of their own, and a frame picks its draws by index: the closeness tests
-// become indices instead of branches that no predictor learns. Every value is formed by the same
-// operations as in NoiseDrawDither.
+// computed ahead, in a loop of their own, and a frame picks its draws by index: the closeness
+// tests become indices instead of branches that no predictor learns. Every value is formed by
+// the same operations as in NoiseDrawDither.
 enum class NoiseDrawKind { trisell, brevant };
 
 // How far a frame moves a channel at most: the left is re-drawn twice, the right once, on top

@@ -53,8 +53,9 @@ class SlidingHistoryLanes {
     static constexpr int32_t kPushesPerRecentre = 256;
 
     SlidingHistoryLanes(const OutputHistory& storedL, const OutputHistory& storedR, int32_t w)
-        : w_(w), pos_(kPushesPerRecentre), newestL_(newestNonTelescoping(storedL, w)),
-          newestR_(newestNonTelescoping(storedR, w)) {
+        : divisor_(floatDivisorOf(static_cast<float>(w))), w_(w), pos_(kPushesPerRecentre),
+          newestL_(newestNonTelescoping(storedL, w)), newestR_(newestNonTelescoping(storedR, w)),
+          newestOfBoth_(newestL_ > newestR_ ? newestL_ : newestR_) {
         for (int32_t k = 0; k <= w_ + 1; ++k)
             buffer_[pos_ + k] = pairOf(storedL[k], storedR[k]);
     }
@@ -72,10 +73,10 @@ class SlidingHistoryLanes {
     CORVALITH2_ALWAYS_INLINE Pair slopeAverage() const {
         const Pair* h = buffer_ + pos_;
         Pair sum = h[w_] - h[0];
-        if (pushes_ - (newestL_ > newestR_ ? newestL_ : newestR_) <= w_)
+        if (pushes_ - newestOfBoth_ <= w_)
             sum = pairOf(pushes_ - newestL_ > w_ ? leftOf(sum) : literalSum(false),
                          pushes_ - newestR_ > w_ ? rightOf(sum) : literalSum(true));
-        return floatQuotient(sum, static_cast<float>(w_));
+        return floatQuotient(sum, divisor_);
     }
 
     // Both channels' h[k + 1] = h[k] for k = w .. 0, then h[0] = result; the results are
@@ -89,6 +90,7 @@ class SlidingHistoryLanes {
         if (anyOf(outside)) {
             if (leftOf(outside)) newestL_ = pushes_;
             if (rightOf(outside)) newestR_ = pushes_;
+            newestOfBoth_ = pushes_;
         }
     }
 
@@ -115,11 +117,12 @@ class SlidingHistoryLanes {
     }
 
     Pair buffer_[kPushesPerRecentre + kHistorySize];
+    FloatDivisor divisor_; // w in single precision
     int32_t w_;
     int32_t pos_;
     // A block has fewer than 2^31 frames, so the count cannot overflow.
     int32_t pushes_ = 0;
-    int32_t newestL_, newestR_;
+    int32_t newestL_, newestR_, newestOfBoth_;
 };
 
 // floorToInt32 (int_conversion.h) in both lanes, as the value of the integer. The integer 0

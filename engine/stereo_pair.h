@@ -151,9 +151,16 @@ inline Pair copySign(Pair magnitude, Pair sign) {
 inline Pair roundedToFloat(Pair x) {
     return {_mm_cvtps_pd(_mm_cvtpd_ps(x.v))};
 }
+// A single-precision divisor for floatQuotient, in every lane.
+struct FloatDivisor {
+    __m128 v;
+};
+inline FloatDivisor floatDivisorOf(float divisor) {
+    return {_mm_set1_ps(divisor)};
+}
 // Each lane rounded to single precision and divided by `divisor` in single precision.
-inline Pair floatQuotient(Pair x, float divisor) {
-    return {_mm_cvtps_pd(_mm_div_ps(_mm_cvtpd_ps(x.v), _mm_set1_ps(divisor)))};
+inline Pair floatQuotient(Pair x, FloatDivisor divisor) {
+    return {_mm_cvtps_pd(_mm_div_ps(_mm_cvtpd_ps(x.v), divisor.v))};
 }
 #else
 struct Pair {
@@ -256,9 +263,15 @@ inline Pair roundedToFloat(Pair x) {
     return {static_cast<double>(static_cast<float>(x.l)),
             static_cast<double>(static_cast<float>(x.r))};
 }
-inline Pair floatQuotient(Pair x, float divisor) {
-    return {static_cast<double>(static_cast<float>(x.l) / divisor),
-            static_cast<double>(static_cast<float>(x.r) / divisor)};
+struct FloatDivisor {
+    float value;
+};
+inline FloatDivisor floatDivisorOf(float divisor) {
+    return {divisor};
+}
+inline Pair floatQuotient(Pair x, FloatDivisor divisor) {
+    return {static_cast<double>(static_cast<float>(x.l) / divisor.value),
+            static_cast<double>(static_cast<float>(x.r) / divisor.value)};
 }
 #endif
 
