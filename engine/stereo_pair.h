@@ -115,8 +115,9 @@ inline Pair floorInInt32Range(Pair x) {
     return {_mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(x.v, t), _mm_set1_pd(1.0)))};
 }
 // floor in both lanes by SSE4.1's rounding instruction (toward minus infinity, no inexact
-// exception), exactly as std::floor gives it, for code that runs only on processors that have
-// it (see FastChain). Written as assembly where the build does not target SSE4.1, so that no
+// exception), exactly as std::floor gives it (only a signalling not-a-number, which no
+// computed value is, comes out quiet), for code that runs only on processors that have it
+// (see FastChain). Written as assembly where the build does not target SSE4.1, so that no
 // function has to be compiled for it: the instruction appears only where this is called.
 inline Pair floorByRoundingInstruction(Pair x) {
 #if defined(__SSE4_1__)
