@@ -56,13 +56,11 @@ template <NoiseDrawKind kind, int32_t kCapacity> class NoiseAhead {
         const std::ptrdiff_t leftNeeds = leftAhead + 1 - l, rightNeeds = rightAhead + 1 - r;
         const std::ptrdiff_t pairs = leftNeeds < rightNeeds ? leftNeeds : rightNeeds;
         uint32_t stateL = left.states_[l - 1], stateR = right.states_[r - 1];
-        Pair previous = pairOf(static_cast<double>(stateL), static_cast<double>(stateR)) /
-                        both(kNoiseUnitDivisor);
+        Pair previous = noiseUnits(stateL, stateR);
         for (std::ptrdiff_t k = 0; k < pairs; ++k) {
             stateL = xorshiftStep(stateL);
             stateR = xorshiftStep(stateR);
-            const Pair unit = pairOf(static_cast<double>(stateL), static_cast<double>(stateR)) /
-                              both(kNoiseUnitDivisor);
+            const Pair unit = noiseUnits(stateL, stateR);
             const Pair draw = drawOnto(unit, previous);
             left.states_[l + k] = stateL;
             right.states_[r + k] = stateR;
@@ -79,6 +77,12 @@ template <NoiseDrawKind kind, int32_t kCapacity> class NoiseAhead {
     }
 
   private:
+    // noiseUnit of two states, in one packed division.
+    static Pair noiseUnits(uint32_t left, uint32_t right) {
+        return pairOf(static_cast<double>(left), static_cast<double>(right)) /
+               both(kNoiseUnitDivisor);
+    }
+
     void dropUsed() {
         if (pos_ > 0) {
             const std::ptrdiff_t kept = filled_ - pos_;
@@ -92,6 +96,7 @@ template <NoiseDrawKind kind, int32_t kCapacity> class NoiseAhead {
     // The entries after the filled ones until `ahead` states after the current one are
     // available.
     void generate(int32_t ahead) {
+        if (ahead < filled_) return;
         uint32_t state = states_[filled_ - 1];
         double previous = noiseUnit(state);
         for (std::ptrdiff_t k = filled_; k <= ahead; ++k) {
@@ -101,7 +106,7 @@ template <NoiseDrawKind kind, int32_t kCapacity> class NoiseAhead {
             draws_[k] = drawOnto(unit, previous);
             previous = unit;
         }
-        if (ahead >= filled_) filled_ = ahead + 1;
+        filled_ = ahead + 1;
     }
 
     // The draw that moving from a state with uniform value `previous` onto one with `unit`

@@ -125,15 +125,23 @@ class SlidingHistoryLanes {
     int32_t newestL_, newestR_, newestOfBoth_;
 };
 
-// floorToInt32 (int_conversion.h) in both lanes, as the value of the integer. The integer 0
-// is +0.0: the rounding instruction keeps the sign of -0.0, and adding +0.0 drops it.
+// floor(x) in the lanes inInt32Range, as the value of the integer (other lanes undefined). The
+// integer 0 is +0.0: the rounding instruction keeps the sign of -0.0, and adding +0.0 drops it,
+// unless the caller knows x is never -0.0.
+template <Floors floors, bool mayBeNegativeZero = true>
+CORVALITH2_ALWAYS_INLINE Pair wholeFloorInInt32Range(Pair x) {
+    if constexpr (floors == Floors::byTruncation)
+        return floorInInt32Range(x);
+    else if constexpr (mayBeNegativeZero)
+        return floorByRoundingInstruction(x) + both(0.0);
+    else
+        return floorByRoundingInstruction(x);
+}
+
+// floorToInt32 (int_conversion.h) in both lanes, as the value of the integer.
 template <Floors floors = Floors::byTruncation>
 CORVALITH2_ALWAYS_INLINE Pair floorToInt32Lanes(Pair x) {
-    if constexpr (floors == Floors::byRoundingInstruction)
-        return select(inInt32Range(x), floorByRoundingInstruction(x) + both(0.0),
-                      both(-2147483648.0));
-    else
-        return select(inInt32Range(x), floorInInt32Range(x), both(-2147483648.0));
+    return select(inInt32Range(x), wholeFloorInInt32Range<floors>(x), both(-2147483648.0));
 }
 
 // trendRound (trend_rounding.h) on both channels at once. The candidates are kept as the
@@ -144,15 +152,10 @@ CORVALITH2_ALWAYS_INLINE Pair trendRoundLanes(Pair v, SlidingHistoryLanes& histo
     const Pair vPlusOne = v + both(1.0);
     Pair candLow, candHigh;
     // |v| below 2^31 - 1 puts v + 1 in the range too, which is nearly always; v + 1 is never
-    // -0.0, so its floor needs no sign dropped.
+    // -0.0.
     if (allOf(absOf(v) < both(2147483647.0))) {
-        if constexpr (floors == Floors::byRoundingInstruction) {
-            candLow = floorByRoundingInstruction(v) + both(0.0);
-            candHigh = floorByRoundingInstruction(vPlusOne);
-        } else {
-            candLow = floorInInt32Range(v);
-            candHigh = floorInInt32Range(vPlusOne);
-        }
+        candLow = wholeFloorInInt32Range<floors>(v);
+        candHigh = wholeFloorInInt32Range<floors, false>(vPlusOne);
     } else {
         candLow = floorToInt32Lanes<floors>(v);
         candHigh = floorToInt32Lanes<floors>(vPlusOne);
