@@ -1,6 +1,7 @@
 #pragma once
 
 #include "band_split.h"
+#include "lane_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,34 +35,64 @@ struct BandShapingCoefficients {
 // Deliberately not pi/2: the same nine-digit constant is the multiplier and the limit.
 constexpr double kShapeLimit = 1.57079633;
 
+// Which curve a band's amount selects, by its sign; fixed for a block.
+enum class ShapeCurve { none, sine, cosine };
+
+inline ShapeCurve shapeCurveOf(double amount) {
+    if (amount > 0.0) return ShapeCurve::sine;
+    if (amount < 0.0) return ShapeCurve::cosine;
+    return ShapeCurve::none;
+}
+
 // A positive amount crossfades toward a sine saturation, a negative one toward an odd cosine
-// curve; zero leaves the band untouched.
-inline double shapeBand(double x, double amount) {
-    if (amount > 0.0) {
-        double c = x * kShapeLimit;
-        if (c > kShapeLimit) c = kShapeLimit;
-        if (c < -kShapeLimit) c = -kShapeLimit;
-        return x * (1.0 - amount) + std::sin(c) * amount;
-    }
-    if (amount < 0.0) {
-        const double t = std::fabs(x) * kShapeLimit;
-        const double b = t > kShapeLimit ? 1.0 : 1.0 - std::cos(t);
-        if (x > 0.0) x = x * (amount + 1.0) - (b * amount) * kShapeLimit;
-        if (x < 0.0) x = (amount + 1.0) * x + (b * amount) * kShapeLimit;
+// curve; zero leaves the band untouched. The amount must be of the curve's sign.
+template <ShapeCurve curve, class V> CORVALITH2_ALWAYS_INLINE V shapeBandWith(V x, double amount) {
+    if constexpr (curve == ShapeCurve::sine) {
+        const V c = capBelow(capAbove(x * kShapeLimit, kShapeLimit), -kShapeLimit);
+        return x * (1.0 - amount) + sinOf(c) * amount;
+    } else if constexpr (curve == ShapeCurve::cosine) {
+        const V t = absOf(x) * kShapeLimit;
+        // Beyond the limit the curve is flat, and its cosine is not taken.
+        const V b = eachLane(t, [](auto tLane) -> decltype(tLane) {
+            if (tLane > kShapeLimit) return 1.0;
+            return 1.0 - cosOf(tLane);
+        });
+        const V curveTerm = (b * amount) * kShapeLimit;
+        x = select(x > 0.0, x * (amount + 1.0) - curveTerm, x);
+        x = select(x < 0.0, (amount + 1.0) * x + curveTerm, x);
         return x;
+    } else {
+        return x;
+    }
+}
+
+template <class V> V shapeBand(V x, double amount) {
+    switch (shapeCurveOf(amount)) {
+    case ShapeCurve::sine:
+        return shapeBandWith<ShapeCurve::sine>(x, amount);
+    case ShapeCurve::cosine:
+        return shapeBandWith<ShapeCurve::cosine>(x, amount);
+    case ShapeCurve::none:
+        break;
     }
     return x;
 }
 
-// Reshapes three of a channel's bands and adds all four back together, innermost first.
-inline double shapeAndSum(const BandShapingCoefficients& k, const Bands& bands) {
-    const double bottomScaled = bands.bottom * k.girthFactor;
-    const double lowerShaped = shapeBand(bands.lower, k.girthAmount);
-    double sum = lowerShaped * k.girthWeight + bottomScaled;
-    const double upperShaped = shapeBand(bands.upper, k.skronkAmount);
-    sum = upperShaped * k.skronkWeight + sum;
-    const double topShaped = shapeBand(bands.top, k.scopeAmount);
-    return topShaped * k.scopeGain + sum;
+// The four bands added back together, the three upper ones already shaped, innermost first.
+template <class V>
+CORVALITH2_ALWAYS_INLINE V sumShapedBands(const BandShapingCoefficients& k, V top, V upper, V lower,
+                                          V bottom) {
+    const V bottomScaled = bottom * k.girthFactor;
+    V sum = lower * k.girthWeight + bottomScaled;
+    sum = upper * k.skronkWeight + sum;
+    return top * k.scopeGain + sum;
+}
+
+// Reshapes three of a channel's bands and adds all four back together.
+template <class V> V shapeAndSum(const BandShapingCoefficients& k, const BandsOf<V>& bands) {
+    return sumShapedBands(k, shapeBand(bands.top, k.scopeAmount),
+                          shapeBand(bands.upper, k.skronkAmount),
+                          shapeBand(bands.lower, k.girthAmount), bands.bottom);
 }
 
 } // namespace corvalith2

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lane_values.h"
+
 #include <cmath>
 
 namespace corvalith2 {
@@ -31,101 +33,149 @@ struct BandSplitCoefficients {
 // First stage of a channel's split: a third-order slew predictor. Its output is averaged over
 // two samples into slewLow; what it removes is the top band. The diff and pred members are
 // scratch, rewritten every sample before they are read.
-struct SlewPredictor {
-    double hist0 = 0.0;
-    double diff1a = 0.0;
-    double diff2a = 0.0;
-    double diff3a = 0.0;
-    double hist1 = 0.0;
-    double diff1b = 0.0;
-    double diff2b = 0.0;
-    double diff3b = 0.0;
-    double hist2 = 0.0;
-    double diff1c = 0.0;
-    double diff2c = 0.0;
-    double hist3 = 0.0;
-    double diff1d = 0.0;
-    double out = 0.0;
-    double pred = 0.0;
-    double factor = 0.0;
+template <class V> struct SlewPredictorOf {
+    V hist0{};
+    V diff1a{};
+    V diff2a{};
+    V diff3a{};
+    V hist1{};
+    V diff1b{};
+    V diff2b{};
+    V diff3b{};
+    V hist2{};
+    V diff1c{};
+    V diff2c{};
+    V hist3{};
+    V diff1d{};
+    V out{};
+    V pred{};
+    V factor{};
 
-    // Returns slewLow; the top band is x - slewLow.
-    double step(double slewCap, double slewCoef, double x) {
-        diff1a = hist0 - x;
-        diff1b = hist1 - hist0;
-        diff1c = hist2 - hist1;
-        diff1d = hist3 - hist2;
-        diff2a = diff1b - diff1a;
-        diff2b = diff1c - diff1b;
-        diff2c = diff1d - diff1c;
-        diff3a = diff2b - diff2a;
-        diff3b = diff2c - diff2b;
-        const double q = (hist0 + diff1c) + diff3b;
-        const double h = (diff3a + diff3b) * 0.5;
-        pred = -(q - h);
-        factor = (std::fabs(x - pred) * 0.5) + (factor * 0.5);
-        if (factor > slewCap) factor = slewCap;
+    template <class Visit, class... Self>
+    static constexpr void forEachField(Visit&& visit, Self&... s) {
+        visit(s.hist0...);
+        visit(s.diff1a...);
+        visit(s.diff2a...);
+        visit(s.diff3a...);
+        visit(s.hist1...);
+        visit(s.diff1b...);
+        visit(s.diff2b...);
+        visit(s.diff3b...);
+        visit(s.hist2...);
+        visit(s.diff1c...);
+        visit(s.diff2c...);
+        visit(s.hist3...);
+        visit(s.diff1d...);
+        visit(s.out...);
+        visit(s.pred...);
+        visit(s.factor...);
+    }
+
+    // Returns slewLow; the top band is x - slewLow. The scratch values reach the members only
+    // where `recordScratch` asks: the fast chain records them on a run's last step alone, which
+    // keeps them out of the registers its skewed split needs.
+    template <bool recordScratch = true>
+    CORVALITH2_ALWAYS_INLINE V step(V slewCap, V slewCoef, V x) {
+        const V d1a = hist0 - x;
+        const V d1b = hist1 - hist0;
+        const V d1c = hist2 - hist1;
+        const V d1d = hist3 - hist2;
+        const V d2a = d1b - d1a;
+        const V d2b = d1c - d1b;
+        const V d2c = d1d - d1c;
+        const V d3a = d2b - d2a;
+        const V d3b = d2c - d2b;
+        const V q = (hist0 + d1c) + d3b;
+        const V h = (d3a + d3b) * 0.5;
+        const V p = -(q - h);
+        factor = capAbove((absOf(x - p) * 0.5) + (factor * 0.5), slewCap);
         hist3 = hist2;
         hist2 = hist1;
         hist1 = hist0;
-        hist0 = (pred * factor) + x;
-        const double newOut = x - ((slewCoef * x) + (pred * 0.5));
-        const double slewLow = (out + newOut) * 0.5;
+        hist0 = (p * factor) + x;
+        const V newOut = x - ((slewCoef * x) + (p * 0.5));
+        const V slewLow = (out + newOut) * 0.5;
         out = newOut;
+        if constexpr (recordScratch) {
+            diff1a = d1a, diff1b = d1b, diff1c = d1c, diff1d = d1d;
+            diff2a = d2a, diff2b = d2b, diff2c = d2c;
+            diff3a = d3a, diff3b = d3b;
+            pred = p;
+        }
         return slewLow;
     }
 };
 
 // An adaptive split: smoothed differences predict the next value, and the stage's low is the
 // two-sample average of that prediction. What it removes is one band.
-struct SplitStage {
-    double hist0 = 0.0;
-    double diff1a = 0.0;
-    double diff2a = 0.0;
-    double hist1 = 0.0;
-    double diff1b = 0.0;
-    double diff2b = 0.0;
-    double hist2 = 0.0;
-    double diff1c = 0.0;
-    double diff3 = 0.0;
-    double factor = 0.0;
-    double pred = 0.0;
-    double prevPred = 0.0;
+template <class V> struct SplitStageOf {
+    V hist0{};
+    V diff1a{};
+    V diff2a{};
+    V hist1{};
+    V diff1b{};
+    V diff2b{};
+    V hist2{};
+    V diff1c{};
+    V diff3{};
+    V factor{};
+    V pred{};
+    V prevPred{};
+
+    template <class Visit, class... Self>
+    static constexpr void forEachField(Visit&& visit, Self&... s) {
+        visit(s.hist0...);
+        visit(s.diff1a...);
+        visit(s.diff2a...);
+        visit(s.hist1...);
+        visit(s.diff1b...);
+        visit(s.diff2b...);
+        visit(s.hist2...);
+        visit(s.diff1c...);
+        visit(s.diff3...);
+        visit(s.factor...);
+        visit(s.pred...);
+        visit(s.prevPred...);
+    }
 
     // Returns the stage's low; its band is a - low.
-    double step(double scale, double cap, double mix, double a) {
+    CORVALITH2_ALWAYS_INLINE V step(V scale, V cap, V mix, V a) {
         diff1a = ((hist0 - a) + diff1a) * 0.5;
         diff1b = ((hist1 - hist0) + diff1b) * 0.5;
         diff1c = ((hist2 - hist1) + diff1c) * 0.5;
         diff2a = ((diff1b - diff1a) + diff2a) * 0.5;
         diff2b = ((diff1c - diff1b) + diff2b) * 0.5;
         diff3 = ((diff2b - diff2a) + diff3) * 0.5;
-        const double p = (((hist0 + diff1b) + diff3) + pred) * 0.5;
-        factor = (((std::fabs(a - p) * scale) * 8.0) + factor) * 0.5;
-        if (factor > cap) factor = cap;
+        const V p = (((hist0 + diff1b) + diff3) + pred) * 0.5;
+        factor = capAbove((((absOf(a - p) * scale) * 8.0) + factor) * 0.5, cap);
         hist2 = hist1;
         hist1 = hist0;
         pred = (mix * a) + p;
         hist0 = ((1.0 - factor) * a) + (factor * pred);
-        const double low = (prevPred + pred) * 0.5;
+        const V low = (prevPred + pred) * 0.5;
         prevPred = pred;
         return low;
     }
 };
 
-struct Bands {
-    double top;
-    double upper;
-    double lower;
-    double bottom;
+using SlewPredictor = SlewPredictorOf<double>;
+using SplitStage = SplitStageOf<double>;
+
+template <class V> struct BandsOf {
+    V top;
+    V upper;
+    V lower;
+    V bottom;
 };
+using Bands = BandsOf<double>;
 
 // One channel's chain: slew predictor, upper split stage, lower split stage.
-inline Bands splitChannel(const BandSplitCoefficients& k, SlewPredictor& slew, SplitStage& upper,
-                          SplitStage& lower, double splitIn) {
-    const double slewLow = slew.step(k.slewCap, k.slewCoef, splitIn);
-    const double upperLow = upper.step(k.upperScale, k.upperCap, k.upperMix, slewLow);
-    const double bottom = lower.step(k.lowerScale, k.lowerCap, k.lowerMix, upperLow);
+template <class V>
+BandsOf<V> splitChannel(const BandSplitCoefficients& k, SlewPredictorOf<V>& slew,
+                        SplitStageOf<V>& upper, SplitStageOf<V>& lower, V splitIn) {
+    const V slewLow = slew.step(k.slewCap, k.slewCoef, splitIn);
+    const V upperLow = upper.step(k.upperScale, k.upperCap, k.upperMix, slewLow);
+    const V bottom = lower.step(k.lowerScale, k.lowerCap, k.lowerMix, upperLow);
     return {splitIn - slewLow, slewLow - upperLow, upperLow - bottom, bottom};
 }
 

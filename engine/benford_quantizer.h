@@ -1,6 +1,7 @@
 #pragma once
 
 #include "int_conversion.h"
+#include "lane_values.h"
 #include "trend_rounding.h"
 
 #include <array>
@@ -36,19 +37,48 @@ inline double digitCost(const DigitCounts& counts) {
     return cost;
 }
 
+// Mode 4's arithmetic on one channel or on both in the lanes: it subtracts the carried error,
+// rounds down or up as `bookCandidates(x, lowCand, highCand)` decides (it forms floor(x) and
+// floor(x + 1), books the chosen one's leading digit and tells where the low one won),
+// carries the new error, limited by |x|, and writes the error-corrected value, not the
+// chosen step, limited to -1 .. 1.
+template <class V, class BookCandidates>
+CORVALITH2_ALWAYS_INLINE V benfordStep(V blend, V& benfordErr, BookCandidates&& bookCandidates) {
+    const V scaled = blend * kStepsPerUnit;
+    const V x = scaled - benfordErr;
+    V lowCand, highCand;
+    const MaskOf<V> lowWins = bookCandidates(x, lowCand, highCand);
+    const V chosen = select(lowWins, lowCand, highCand);
+    benfordErr = (chosen - scaled) + benfordErr;
+    const V limit = absOf(x);
+    benfordErr = capBelow(capAbove(benfordErr, limit), -limit);
+    return capBelow(capAbove(x * kUnitsPerStep, 1.0), -1.0);
+}
+
+constexpr double kDecayTrigger = 982.0;
+
+// Every count times 0.99, where a booking asked for it.
+inline void decayDigitCounts(DigitCounts& counts) {
+    for (int d = 1; d <= 9; ++d)
+        counts[d] = counts[d] * 0.99;
+}
+
 // Mode 4 ("Zell"): error-feedback rounding that steers the chosen steps' leading digits toward
-// Benford's distribution. It writes the error-corrected value, not the chosen step.
+// Benford's distribution.
 struct BenfordQuantizer {
-    static constexpr double kDecayTrigger = 982.0;
+    static constexpr double kDecayTrigger = corvalith2::kDecayTrigger;
 
     DigitCounts digitCountL = digitExpected;
     DigitCounts digitCountR = digitExpected;
     double benfordErrL = 0.0;
     double benfordErrR = 0.0;
 
-    void step(double blendL, double blendR, double& finalL, double& finalR) {
-        finalL = stepChannel(blendL, digitCountL, benfordErrL);
-        finalR = stepChannel(blendR, digitCountR, benfordErrR);
+    template <class Visit, class... Self>
+    static constexpr void forEachField(Visit&& visit, Self&... s) {
+        visit(s.digitCountL...);
+        visit(s.digitCountR...);
+        visit(s.benfordErrL...);
+        visit(s.benfordErrR...);
     }
 
   private:
@@ -69,33 +99,28 @@ struct BenfordQuantizer {
         return {digit, cost};
     }
 
-    static double stepChannel(double blend, DigitCounts& counts, double& benfordErr) {
-        bool digitDecay = false;
-        const double scaled = blend * kStepsPerUnit;
-        const double x = scaled - benfordErr;
-        const double lowCand = std::floor(x);
-        const Costed low = costTentatively(lowCand, counts, digitDecay);
-        const Costed high = costTentatively(std::ceil(x), counts, digitDecay);
-        double chosen;
-        if (high.cost > low.cost) {
-            chosen = lowCand;
-            if (low.digit != kNoDigit) counts[low.digit] = counts[low.digit] + 1.0;
-        } else {
-            chosen = std::floor(x + 1.0);
-            if (high.digit != kNoDigit) counts[high.digit] = counts[high.digit] + 1.0;
+    // The candidates floor(x) and floor(x + 1), the upper one costed by the digit of ceil(x).
+    struct Booking {
+        DigitCounts& counts;
+
+        bool operator()(double x, double& lowCand, double& highCand) const {
+            bool digitDecay = false;
+            lowCand = std::floor(x);
+            highCand = std::floor(x + 1.0);
+            const Costed low = costTentatively(lowCand, counts, digitDecay);
+            const Costed high = costTentatively(std::ceil(x), counts, digitDecay);
+            const bool lowWins = high.cost > low.cost;
+            const Costed& chosen = lowWins ? low : high;
+            if (chosen.digit != kNoDigit) counts[chosen.digit] = counts[chosen.digit] + 1.0;
+            if (digitDecay) decayDigitCounts(counts);
+            return lowWins;
         }
-        if (digitDecay) {
-            for (int d = 1; d <= 9; ++d)
-                counts[d] = counts[d] * 0.99;
-        }
-        benfordErr = (chosen - scaled) + benfordErr;
-        const double limit = std::fabs(x);
-        if (benfordErr > limit) benfordErr = limit;
-        if (benfordErr < -limit) benfordErr = -limit;
-        double written = x * kUnitsPerStep;
-        if (written > 1.0) written = 1.0;
-        if (written < -1.0) written = -1.0;
-        return written;
+    };
+
+  public:
+    void step(double blendL, double blendR, double& finalL, double& finalR) {
+        finalL = benfordStep(blendL, benfordErrL, Booking{digitCountL});
+        finalR = benfordStep(blendR, benfordErrR, Booking{digitCountR});
     }
 };
 

@@ -6,6 +6,7 @@
 #include "input_stage.h"
 #include "noise_draw_dither.h"
 #include "output_clipper.h"
+#include "state_fields.h"
 #include "trend_rounding.h"
 
 #include <cstdint>
@@ -25,6 +26,30 @@ struct EngineState {
     BenfordQuantizer benford;
     uint32_t noiseL = 0;
     uint32_t noiseR = 0;
+
+    // Every field of every stage, in declaration order.
+    template <class Visit, class Self> static void forEachField(Visit&& visit, Self& s) {
+        InputStage::forEachField(visit, s.input);
+        for (auto* slew : {&s.slewL, &s.slewR})
+            SlewPredictor::forEachField(visit, *slew);
+        for (auto* split : {&s.upperSplitL, &s.upperSplitR, &s.lowerSplitL, &s.lowerSplitR})
+            SplitStage::forEachField(visit, *split);
+        for (auto* glue : {&s.glueL, &s.glueR})
+            GlueStage::forEachField(visit, *glue);
+        for (auto* clip : {&s.clipL, &s.clipR})
+            OutputClipper::forEachField(visit, *clip);
+        TrendRounding::forEachField(visit, s.trend);
+        NoiseDrawDither::forEachField(visit, s.noiseDraw);
+        BenfordQuantizer::forEachField(visit, s.benford);
+        visit(s.noiseL);
+        visit(s.noiseR);
+    }
 };
+
+static_assert(listsEveryField<InputStage>() && listsEveryField<SlewPredictor>() &&
+                  listsEveryField<SplitStage>() && listsEveryField<GlueStage>() &&
+                  listsEveryField<OutputClipper>() && listsEveryField<TrendRounding>() &&
+                  listsEveryField<NoiseDrawDither>() && listsEveryField<BenfordQuantizer>(),
+              "a state field is missing from its struct's forEachField");
 
 } // namespace corvalith2

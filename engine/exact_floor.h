@@ -1,5 +1,6 @@
 #pragma once
 
+#include "int_conversion.h"
 #include "stereo_pair.h"
 
 #include <cmath>
@@ -30,6 +31,8 @@ inline double ceilWithoutCall(double x) {
 // How the fast forms take a floor in the lanes. Processors with SSE4.1 round both lanes to
 // integers in one instruction, exactly as floor does, and the code built for them (see
 // FastChain) uses it (floorByRoundingInstruction); elsewhere floor is formed by truncation.
+// The stages' steps take the floors by one of these where they run on a Pair; on a double,
+// in the literal chain, every floor is the library's.
 enum class Floors { byTruncation, byRoundingInstruction };
 
 // floor in both lanes, as std::floor gives it: by truncation where both lanes lie in the
@@ -39,6 +42,52 @@ template <Floors floors = Floors::byTruncation> CORVALITH2_ALWAYS_INLINE Pair fl
     const PairMask inRange = inInt32Range(x);
     if (leftOf(inRange) && rightOf(inRange)) return copySign(floorInInt32Range(x), x);
     return pairOf(floorWithoutCall(leftOf(x)), floorWithoutCall(rightOf(x)));
+}
+
+template <Floors floors> CORVALITH2_ALWAYS_INLINE double floorOf(double x) {
+    return std::floor(x);
+}
+template <Floors floors> CORVALITH2_ALWAYS_INLINE Pair floorOf(Pair x) {
+    return floorLanes<floors>(x);
+}
+
+// floor(x) in the lanes inInt32Range, as the value of the integer (other lanes undefined). The
+// integer 0 is +0.0: the rounding instruction keeps the sign of -0.0, and adding +0.0 drops it,
+// unless the caller knows x is never -0.0.
+template <Floors floors, bool mayBeNegativeZero = true>
+CORVALITH2_ALWAYS_INLINE Pair wholeFloorInInt32Range(Pair x) {
+    if constexpr (floors == Floors::byTruncation)
+        return floorInInt32Range(x);
+    else if constexpr (mayBeNegativeZero)
+        return floorByRoundingInstruction(x) + both(0.0);
+    else
+        return floorByRoundingInstruction(x);
+}
+
+// floorToInt32 (int_conversion.h) in both lanes, as the value of the integer.
+template <Floors floors = Floors::byTruncation>
+CORVALITH2_ALWAYS_INLINE Pair floorToInt32Lanes(Pair x) {
+    return select(inInt32Range(x), wholeFloorInInt32Range<floors>(x), both(-2147483648.0));
+}
+
+// floorToInt32 of v and of v + 1, as the values of the integers.
+template <Floors floors>
+CORVALITH2_ALWAYS_INLINE void floorsToInt32OfValueAndNext(double v, double& low, double& high) {
+    low = floorToInt32(v);
+    high = floorToInt32(v + 1.0);
+}
+template <Floors floors>
+CORVALITH2_ALWAYS_INLINE void floorsToInt32OfValueAndNext(Pair v, Pair& low, Pair& high) {
+    const Pair vPlusOne = v + both(1.0);
+    // |v| below 2^31 - 1 puts v + 1 in the range too, which is nearly always; v + 1 is never
+    // -0.0.
+    if (allOf(absOf(v) < both(2147483647.0))) {
+        low = wholeFloorInInt32Range<floors>(v);
+        high = wholeFloorInInt32Range<floors, false>(vPlusOne);
+    } else {
+        low = floorToInt32Lanes<floors>(v);
+        high = floorToInt32Lanes<floors>(vPlusOne);
+    }
 }
 
 } // namespace corvalith2

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lane_values.h"
+
 #include <cmath>
 
 namespace corvalith2 {
@@ -20,17 +22,48 @@ struct GlueCoefficients {
 
 // A slew-limited follower of the clipper's output, blended in by Glue. The step shrinks as
 // the follower grows and scales with the rate, so its speed per second is rate-independent.
-struct GlueStage {
-    double glueFollow = 0.0;
+template <class V> struct GlueStageOf {
+    V glueFollow{};
 
-    double step(const GlueCoefficients& k, double clipOut) {
-        const double slewStep = std::cos(glueFollow * glueFollow) * k.glueSlew;
-        const double diff = clipOut - glueFollow;
-        double candidate = diff > slewStep ? glueFollow + slewStep : clipOut;
-        if (-diff > slewStep) candidate = glueFollow - slewStep;
+    template <class Visit, class... Self>
+    static constexpr void forEachField(Visit&& visit, Self&... s) {
+        visit(s.glueFollow...);
+    }
+
+    V step(const GlueCoefficients& k, V clipOut) {
+        return stepGivenCosine(k, cosOfSquare(), clipOut);
+    }
+
+    // The cosine the next step takes, of the follower as it stands.
+    CORVALITH2_ALWAYS_INLINE V cosOfSquare() const { return cosOf(glueFollow * glueFollow); }
+
+    CORVALITH2_ALWAYS_INLINE V stepGivenCosine(const GlueCoefficients& k, V cosOfSquare,
+                                               V clipOut) {
+        const V slewStep = cosOfSquare * k.glueSlew;
+        const V diff = clipOut - glueFollow;
+        V candidate = select(diff > slewStep, glueFollow + slewStep, clipOut);
+        candidate = select(-diff > slewStep, glueFollow - slewStep, candidate);
         glueFollow = candidate;
+        return blend(k, clipOut);
+    }
+
+    // The same step, faster where no channel moves by a step or more, which is nearly always:
+    // the follower then takes the clipper's output. Predicted, that test also frees the next
+    // cosine from waiting on this step.
+    CORVALITH2_ALWAYS_INLINE V stepSkippingSlewLimit(const GlueCoefficients& k, V cosOfSquare,
+                                                     V clipOut) {
+        if (anyOf(absOf(clipOut - glueFollow) > cosOfSquare * k.glueSlew))
+            return stepGivenCosine(k, cosOfSquare, clipOut);
+        glueFollow = clipOut;
+        return blend(k, clipOut);
+    }
+
+  private:
+    CORVALITH2_ALWAYS_INLINE V blend(const GlueCoefficients& k, V clipOut) const {
         return k.clipWeight * clipOut + glueFollow * k.glueMix;
     }
 };
+
+using GlueStage = GlueStageOf<double>;
 
 } // namespace corvalith2

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "lane_values.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace corvalith2 {
 
@@ -19,21 +22,37 @@ struct InputCoefficients {
 };
 
 // Drive gain, mid/side, and the sine of a twice low-passed side subtracted from the side.
-// The first low-pass alternates between two members from sample to sample.
-struct InputStage {
-    double sideLowA = 0.0;
-    double sideLowB = 0.0;
-    double sideLow2 = 0.0;
+// The first low-pass alternates between two members from sample to sample. Both channels
+// meet here, so both chains run it on doubles; the value type is open for the benchmark's
+// recording of the sines (bench/chain_bench.cpp).
+template <class V> struct InputStageOf {
+    V sideLowA{};
+    V sideLowB{};
+    V sideLow2{};
     bool sideLowFlip = true;
 
-    void step(const InputCoefficients& k, double inputL, double inputR, double& splitInL,
-              double& splitInR) {
-        const double l = inputL * k.driveGain;
-        const double r = inputR * k.driveGain;
-        const double mid = l + r;
-        const double side = l - r;
-        const double s = side * k.sidepassCoef;
-        double first;
+    template <class Visit, class... Self>
+    static constexpr void forEachField(Visit&& visit, Self&... s) {
+        visit(s.sideLowA...);
+        visit(s.sideLowB...);
+        visit(s.sideLow2...);
+        visit(s.sideLowFlip...);
+    }
+
+    void step(const InputCoefficients& k, V inputL, V inputR, V& splitInL, V& splitInR) {
+        stepWith(k, inputL, inputR, splitInL, splitInR, [](V x) { return sinOf(x); });
+    }
+
+    // The step with the sine taken by `sine` (see RepeatedArgumentSine).
+    template <class Sine>
+    CORVALITH2_ALWAYS_INLINE void stepWith(const InputCoefficients& k, V inputL, V inputR,
+                                           V& splitInL, V& splitInR, Sine&& sine) {
+        const V l = inputL * k.driveGain;
+        const V r = inputR * k.driveGain;
+        const V mid = l + r;
+        const V side = l - r;
+        const V s = side * k.sidepassCoef;
+        V first;
         if (sideLowFlip) {
             sideLowA = sideLowA * k.sidepassRetain + s;
             first = sideLowA;
@@ -42,11 +61,32 @@ struct InputStage {
             first = sideLowB;
         }
         sideLow2 = sideLow2 * k.sidepassRetain + first * k.sidepassCoef;
-        const double sideOut = side - std::sin(sideLow2);
+        const V sideOut = side - sine(sideLow2);
         sideLowFlip = !sideLowFlip;
         splitInL = (sideOut + mid) * 0.5;
         splitInR = (mid - sideOut) * 0.5;
     }
+};
+
+using InputStage = InputStageOf<double>;
+
+// The sine of the input stage's argument, evaluated again only when the argument's bits
+// moved: with Sidepas 0 the argument stays put for ever.
+class RepeatedArgumentSine {
+  public:
+    explicit RepeatedArgumentSine(double argument)
+        : argument_(argument), sine_(std::sin(argument)) {}
+
+    CORVALITH2_ALWAYS_INLINE double operator()(double argument) {
+        if (std::memcmp(&argument, &argument_, sizeof argument) != 0) {
+            argument_ = argument;
+            sine_ = std::sin(argument);
+        }
+        return sine_;
+    }
+
+  private:
+    double argument_, sine_;
 };
 
 } // namespace corvalith2

@@ -6,20 +6,11 @@
 #include "engine_state.h"
 #include "float_dither.h"
 #include "input_guard.h"
+#include "output_mode.h"
 
 #include <cstdint>
 
 namespace corvalith2 {
-
-enum OutputMode : int32_t {
-    kModeMulv = 0,
-    kModeQuorvane,
-    kModeTrisell,
-    kModeBrevant,
-    kModeZell,
-    kModeBypass,
-    kModeUnchanged, // any other ditherMode
-};
 
 // One block through the chain exactly as each stage is written, stage by stage on the engine
 // state. It is the reference the faster block loop (fast_chain.h) is tested against.
@@ -64,28 +55,6 @@ void runBlockLiteral(EngineState& s, const BlockValues& b, const Sample* const* 
         }
         outL[i] = static_cast<Sample>(finalL);
         outR[i] = static_cast<Sample>(finalR);
-    }
-}
-
-// The block loop that ditherMode selects, for either form of the chain.
-template <class Sample, template <class, OutputMode> class Form>
-void runBlockInMode(int32_t ditherMode, EngineState& s, const BlockValues& b,
-                    const Sample* const* inputs, Sample* const* outputs, int32_t sampleFrames) {
-    switch (ditherMode) {
-    case kModeMulv:
-        return Form<Sample, kModeMulv>::run(s, b, inputs, outputs, sampleFrames);
-    case kModeQuorvane:
-        return Form<Sample, kModeQuorvane>::run(s, b, inputs, outputs, sampleFrames);
-    case kModeTrisell:
-        return Form<Sample, kModeTrisell>::run(s, b, inputs, outputs, sampleFrames);
-    case kModeBrevant:
-        return Form<Sample, kModeBrevant>::run(s, b, inputs, outputs, sampleFrames);
-    case kModeZell:
-        return Form<Sample, kModeZell>::run(s, b, inputs, outputs, sampleFrames);
-    case kModeBypass:
-        return Form<Sample, kModeBypass>::run(s, b, inputs, outputs, sampleFrames);
-    default:
-        return Form<Sample, kModeUnchanged>::run(s, b, inputs, outputs, sampleFrames);
     }
 }
 

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 namespace corvalith2 {
 
@@ -109,17 +108,11 @@ template <NoiseDrawKind kind, int32_t kCapacity> class NoiseAhead {
         filled_ = ahead + 1;
     }
 
-    // The draw that moving from a state with uniform value `previous` onto one with `unit`
-    // gives, as NoiseDrawDither forms it; in one lane or in both.
-    template <class Value> static Value drawOnto(Value unit, Value previous) {
-        if constexpr (kind == NoiseDrawKind::trisell) {
-            if constexpr (std::is_same_v<Value, double>)
-                return unit + (previous - 1.0);
-            else
-                return unit + (previous - both(1.0));
-        } else {
-            return unit - previous;
-        }
+    template <class V> static V drawOnto(V unit, V previous) {
+        if constexpr (kind == NoiseDrawKind::trisell)
+            return trisellDraw(unit, previous);
+        else
+            return brevantDraw(unit, previous);
     }
 
     uint32_t states_[kCapacity];
@@ -159,8 +152,7 @@ CORVALITH2_ALWAYS_INLINE Pair noiseDrawFast(Ahead& left, Ahead& right, Pair blen
         left.setCurrentDraw(0.0);
         right.setCurrentDraw(0.0);
     }
-    return floorLanes<floors>(blend * both(kStepsPerUnit) + pairOf(drawL, drawR)) *
-           both(kUnitsPerStep);
+    return noiseDrawWritten<floors>(blend, pairOf(drawL, drawR));
 }
 
 } // namespace corvalith2

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "int_conversion.h"
+#include "output_mode.h"
 
 #include <array>
 #include <atomic>
@@ -52,11 +53,6 @@ class ParameterSet {
   private:
     std::array<std::atomic<float>, kNumParameters> values_;
 };
-
-// Output modes 0 to 5 each start at dither = m / 5.999; other values select none.
-inline int32_t ditherModeFor(double dither) {
-    return truncateToInt32(dither * 5.999);
-}
 
 static_assert(std::atomic<float>::is_always_lock_free, "parameter values must be lock-free");
 

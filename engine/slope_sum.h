@@ -1,22 +1,13 @@
 #pragma once
 
 #include "exact_floor.h"
-#include "stereo_pair.h"
+#include "lane_values.h"
 #include "trend_rounding.h"
 
 #include <cmath>
 #include <cstdint>
 
 namespace corvalith2 {
-
-// The trend's slope sum as written: w differences of neighbouring history entries, added one
-// by one in single precision. This is the reference every faster form is tested against.
-inline float slopeSumLiteral(const double* h, int32_t w) {
-    float slopeSum = 0.0f;
-    for (int32_t i = 0; i < w; ++i)
-        slopeSum = static_cast<float>((h[i + 1] - h[i]) + static_cast<double>(slopeSum));
-    return slopeSum;
-}
 
 // An entry for which the sum telescopes: an integer no larger than 2^23 in magnitude.
 //
@@ -125,48 +116,10 @@ class SlidingHistoryLanes {
     int32_t newestL_, newestR_, newestOfBoth_;
 };
 
-// floor(x) in the lanes inInt32Range, as the value of the integer (other lanes undefined). The
-// integer 0 is +0.0: the rounding instruction keeps the sign of -0.0, and adding +0.0 drops it,
-// unless the caller knows x is never -0.0.
-template <Floors floors, bool mayBeNegativeZero = true>
-CORVALITH2_ALWAYS_INLINE Pair wholeFloorInInt32Range(Pair x) {
-    if constexpr (floors == Floors::byTruncation)
-        return floorInInt32Range(x);
-    else if constexpr (mayBeNegativeZero)
-        return floorByRoundingInstruction(x) + both(0.0);
-    else
-        return floorByRoundingInstruction(x);
-}
-
-// floorToInt32 (int_conversion.h) in both lanes, as the value of the integer.
-template <Floors floors = Floors::byTruncation>
-CORVALITH2_ALWAYS_INLINE Pair floorToInt32Lanes(Pair x) {
-    return select(inInt32Range(x), wholeFloorInInt32Range<floors>(x), both(-2147483648.0));
-}
-
-// trendRound (trend_rounding.h) on both channels at once. The candidates are kept as the
-// doubles that trendRound converts them to; the distances are rounded to single precision as
-// there, and comparing the widened values compares the floats.
+// trendRound (trend_rounding.h) on both channels at once.
 template <Floors floors = Floors::byTruncation>
 CORVALITH2_ALWAYS_INLINE Pair trendRoundLanes(Pair v, SlidingHistoryLanes& history) {
-    const Pair vPlusOne = v + both(1.0);
-    Pair candLow, candHigh;
-    // |v| below 2^31 - 1 puts v + 1 in the range too, which is nearly always; v + 1 is never
-    // -0.0.
-    if (allOf(absOf(v) < both(2147483647.0))) {
-        candLow = wholeFloorInInt32Range<floors>(v);
-        candHigh = wholeFloorInInt32Range<floors, false>(vPlusOne);
-    } else {
-        candLow = floorToInt32Lanes<floors>(v);
-        candHigh = floorToInt32Lanes<floors>(vPlusOne);
-    }
-    const Pair predicted = history.slopeAverage();
-    const Pair newest = history.newest();
-    const Pair distLow = roundedToFloat(absOf((newest - candLow) - predicted));
-    const Pair distHigh = roundedToFloat(absOf((newest - candHigh) - predicted));
-    const Pair result = select(distHigh > distLow, candLow, candHigh);
-    history.push(result);
-    return result;
+    return trendRoundOf<floors>(v, history);
 }
 
 } // namespace corvalith2

@@ -1,44 +1,35 @@
 #include "state_recovery.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace corvalith2 {
 
 namespace {
 
-template <class... Values> bool allFinite(Values... values) {
-    return (std::isfinite(values) && ...);
+bool isFinite(double value) {
+    return std::isfinite(value);
 }
 
-template <class Array> bool allFinite(const Array& values) {
+template <std::size_t n> bool isFinite(const std::array<double, n>& values) {
     for (double v : values)
         if (!std::isfinite(v)) return false;
     return true;
 }
 
-bool finite(const SlewPredictor& s) {
-    return allFinite(s.hist0, s.diff1a, s.diff2a, s.diff3a, s.hist1, s.diff1b, s.diff2b, s.diff3b,
-                     s.hist2, s.diff1c, s.diff2c, s.hist3, s.diff1d, s.out, s.pred, s.factor);
-}
-
-bool finite(const SplitStage& s) {
-    return allFinite(s.hist0, s.diff1a, s.diff2a, s.hist1, s.diff1b, s.diff2b, s.hist2, s.diff1c,
-                     s.diff3, s.factor, s.pred, s.prevPred);
+// Flags and noise states have no value that is not finite.
+template <class Field> bool isFinite(const Field&) {
+    return true;
 }
 
 } // namespace
 
 bool holdsOnlyFiniteValues(const EngineState& s) {
-    return allFinite(s.input.sideLowA, s.input.sideLowB, s.input.sideLow2) && finite(s.slewL) &&
-           finite(s.slewR) && finite(s.upperSplitL) && finite(s.upperSplitR) &&
-           finite(s.lowerSplitL) && finite(s.lowerSplitR) &&
-           allFinite(s.glueL.glueFollow, s.glueR.glueFollow, s.clipL.clipLast, s.clipR.clipLast) &&
-           allFinite(s.trend.outHistL) && allFinite(s.trend.outHistR) &&
-           allFinite(s.trend.leakAL, s.trend.leakBL, s.trend.leakAR, s.trend.leakBR,
-                     s.trend.leakErrL, s.trend.leakErrR) &&
-           allFinite(s.noiseDraw.prevDrawL, s.noiseDraw.prevDrawR) &&
-           allFinite(s.benford.digitCountL) && allFinite(s.benford.digitCountR) &&
-           allFinite(s.benford.benfordErrL, s.benford.benfordErrR);
+    bool finite = true;
+    EngineState::forEachField([&finite](const auto& field) { finite = finite && isFinite(field); },
+                              s);
+    return finite;
 }
 
 void restartKeepingNoise(EngineState& state) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "exact_floor.h"
 #include "int_conversion.h"
+#include "lane_values.h"
 
 #include <array>
 #include <cmath>
@@ -24,29 +26,102 @@ inline int32_t histWindowFor(double rateScale) {
 
 using OutputHistory = std::array<double, kHistorySize>;
 
-// Rounds v (in 24-bit steps) to whichever neighbouring step lies nearer the value the channel's
-// recent slope predicts, and pushes the choice into the history. The single-precision sums
-// and distances are part of the result.
-inline int32_t trendRound(double v, OutputHistory& h, int32_t w) {
-    const int32_t candLow = floorToInt32(v);
-    const int32_t candHigh = floorToInt32(v + 1.0);
+// The trend's slope sum as written: w differences of neighbouring history entries, added one
+// by one in single precision. This is the reference every faster form is tested against.
+inline float slopeSumLiteral(const double* h, int32_t w) {
     float slopeSum = 0.0f;
     for (int32_t i = 0; i < w; ++i)
         slopeSum = static_cast<float>((h[i + 1] - h[i]) + static_cast<double>(slopeSum));
-    const float slopeAvg = slopeSum / static_cast<float>(w);
-    const double predicted = static_cast<double>(slopeAvg);
-    const float distLow = static_cast<float>(std::fabs((h[0] - candLow) - predicted));
-    const float distHigh = static_cast<float>(std::fabs((h[0] - candHigh) - predicted));
-    const int32_t result = distHigh > distLow ? candLow : candHigh;
-    for (int32_t k = w; k >= 0; --k)
-        h[k + 1] = h[k];
-    h[0] = result;
+    return slopeSum;
+}
+
+// One channel's history as written: entry 0 newest, every entry up to w + 1 shifted on each
+// push. (SlidingHistoryLanes, slope_sum.h, holds both channels' in less time.)
+class ShiftedHistory {
+  public:
+    ShiftedHistory(OutputHistory& h, int32_t w) : h_(h), w_(w) {}
+
+    double newest() const { return h_[0]; }
+
+    // The slope sum divided by w in single precision.
+    double slopeAverage() const {
+        const float slopeAvg = slopeSumLiteral(h_.data(), w_) / static_cast<float>(w_);
+        return static_cast<double>(slopeAvg);
+    }
+
+    void push(double result) {
+        for (int32_t k = w_; k >= 0; --k)
+            h_[k + 1] = h_[k];
+        h_[0] = result;
+    }
+
+  private:
+    OutputHistory& h_;
+    int32_t w_;
+};
+
+// Rounds v (in 24-bit steps) to whichever neighbouring step lies nearer the value the channel's
+// recent slope predicts, and pushes the choice into the history. The single-precision sums
+// and distances are part of the result; comparing the distances widened back compares the
+// floats. The candidates are kept as the doubles of their integers.
+template <Floors floors, class V, class History>
+CORVALITH2_ALWAYS_INLINE V trendRoundOf(V v, History& history) {
+    V candLow, candHigh;
+    floorsToInt32OfValueAndNext<floors>(v, candLow, candHigh);
+    const V predicted = history.slopeAverage();
+    const V newest = history.newest();
+    const V distLow = roundedToFloat(absOf((newest - candLow) - predicted));
+    const V distHigh = roundedToFloat(absOf((newest - candHigh) - predicted));
+    const V result = select(distHigh > distLow, candLow, candHigh);
+    history.push(result);
     return result;
+}
+
+inline int32_t trendRound(double v, OutputHistory& h, int32_t w) {
+    ShiftedHistory history(h, w);
+    return static_cast<int32_t>(trendRoundOf<Floors::byTruncation>(v, history));
+}
+
+constexpr double kTrendLeak = 0.9999999999;
+
+// Mode 1's correction and rounding of one channel (or both, in the lanes): both accumulators
+// leak; the one that gains the last offset supplies the correction.
+template <Floors floors, class V, class History>
+CORVALITH2_ALWAYS_INLINE V leakyRoundOf(bool leakFlip, V scaled, V& leakA, V& leakB, V& leakErr,
+                                        History& history) {
+    V leakCorr;
+    if (leakFlip) {
+        leakA = leakA * kTrendLeak + leakErr;
+        leakB = leakB * kTrendLeak - leakErr;
+        leakCorr = leakA;
+    } else {
+        leakA = leakA * kTrendLeak - leakErr;
+        leakB = leakB * kTrendLeak + leakErr;
+        leakCorr = leakB;
+    }
+    const V y = scaled + leakCorr;
+    const V chosen = trendRoundOf<floors>(y, history);
+    leakErr = (floorOf<floors>(y) - chosen) * kTrendLeak;
+    return chosen;
+}
+
+// Mode 0 ("Mulv") on one channel or both.
+template <Floors floors, class V, class History>
+CORVALITH2_ALWAYS_INLINE V mulvStep(V blend, History& history) {
+    return trendRoundOf<floors>(blend * kStepsPerUnit, history) * kUnitsPerStep;
+}
+
+// Mode 1 ("Quorvane") on one channel or both; the caller flips leakFlip after both channels.
+template <Floors floors, class V, class History>
+CORVALITH2_ALWAYS_INLINE V quorvaneStep(bool leakFlip, V blend, V& leakA, V& leakB, V& leakErr,
+                                        History& history) {
+    return leakyRoundOf<floors>(leakFlip, blend * kStepsPerUnit, leakA, leakB, leakErr, history) *
+           kUnitsPerStep;
 }
 
 // Modes 0 ("Mulv") and 1 ("Quorvane") share the two histories.
 struct TrendRounding {
-    static constexpr double kLeak = 0.9999999999;
+    static constexpr double kLeak = kTrendLeak;
 
     OutputHistory outHistL{};
     OutputHistory outHistR{};
@@ -58,43 +133,32 @@ struct TrendRounding {
     double leakErrR = 0.0;
     bool leakFlip = true;
 
+    template <class Visit, class... Self>
+    static constexpr void forEachField(Visit&& visit, Self&... s) {
+        visit(s.outHistL...);
+        visit(s.outHistR...);
+        visit(s.leakAL...);
+        visit(s.leakBL...);
+        visit(s.leakAR...);
+        visit(s.leakBR...);
+        visit(s.leakErrL...);
+        visit(s.leakErrR...);
+        visit(s.leakFlip...);
+    }
+
     void stepMulv(int32_t w, double blendL, double blendR, double& finalL, double& finalR) {
-        const double scaledL = blendL * kStepsPerUnit;
-        const double scaledR = blendR * kStepsPerUnit;
-        const int32_t chosenL = trendRound(scaledL, outHistL, w);
-        const int32_t chosenR = trendRound(scaledR, outHistR, w);
-        finalL = chosenL * kUnitsPerStep;
-        finalR = chosenR * kUnitsPerStep;
+        ShiftedHistory historyL(outHistL, w), historyR(outHistR, w);
+        finalL = mulvStep<Floors::byTruncation>(blendL, historyL);
+        finalR = mulvStep<Floors::byTruncation>(blendR, historyR);
     }
 
     void stepQuorvane(int32_t w, double blendL, double blendR, double& finalL, double& finalR) {
-        const double scaledL = blendL * kStepsPerUnit;
-        const double scaledR = blendR * kStepsPerUnit;
-        const int32_t chosenL = leakyRound(w, scaledL, leakAL, leakBL, leakErrL, outHistL);
-        const int32_t chosenR = leakyRound(w, scaledR, leakAR, leakBR, leakErrR, outHistR);
-        finalL = chosenL * kUnitsPerStep;
-        finalR = chosenR * kUnitsPerStep;
+        ShiftedHistory historyL(outHistL, w), historyR(outHistR, w);
+        finalL = quorvaneStep<Floors::byTruncation>(leakFlip, blendL, leakAL, leakBL, leakErrL,
+                                                    historyL);
+        finalR = quorvaneStep<Floors::byTruncation>(leakFlip, blendR, leakAR, leakBR, leakErrR,
+                                                    historyR);
         leakFlip = !leakFlip;
-    }
-
-  private:
-    // Both accumulators leak; the one that gains the last offset supplies the correction.
-    int32_t leakyRound(int32_t w, double scaled, double& leakA, double& leakB, double& leakErr,
-                       OutputHistory& history) const {
-        double leakCorr;
-        if (leakFlip) {
-            leakA = leakA * kLeak + leakErr;
-            leakB = leakB * kLeak - leakErr;
-            leakCorr = leakA;
-        } else {
-            leakA = leakA * kLeak - leakErr;
-            leakB = leakB * kLeak + leakErr;
-            leakCorr = leakB;
-        }
-        const double y = scaled + leakCorr;
-        const int32_t chosen = trendRound(y, history, w);
-        leakErr = (std::floor(y) - chosen) * kLeak;
-        return chosen;
     }
 };
 

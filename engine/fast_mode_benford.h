@@ -1,0 +1,46 @@
+#pragma once
+
+#include "benford_quantizer_fast.h"
+#include "block_values.h"
+#include "engine_state.h"
+#include "exact_floor.h"
+
+#include <cstdint>
+
+namespace corvalith2 {
+namespace fast {
+
+// Mode 4 ("Zell") in the fast chain: the candidates, the carried error and the written value
+// in the lanes, the digits and counts channel by channel (benford_quantizer_fast.h). It runs
+// beside the glue's cosines, where it costs less than in the band split's loop (measured both
+// ways), in which the other modes run faster.
+template <Floors floors> class BenfordKernel {
+  public:
+    static constexpr bool kAdvancesNoise = false;
+    static constexpr bool kBesideGlue = true;
+
+    BenfordKernel(const EngineState& s, const BlockValues&)
+        : countsL_(s.benford.digitCountL), countsR_(s.benford.digitCountR),
+          benfordErr_(pairOf(s.benford.benfordErrL, s.benford.benfordErrR)) {}
+
+    void reserve(int32_t) {}
+
+    CORVALITH2_ALWAYS_INLINE void step(Pair blend, double& finalL, double& finalR) {
+        const Pair written = benfordLanes<floors>(blend, countsL_, countsR_, benfordErr_);
+        finalL = leftOf(written);
+        finalR = rightOf(written);
+    }
+
+    void storeInto(EngineState& s, int32_t) const {
+        s.benford.digitCountL = countsL_;
+        s.benford.digitCountR = countsR_;
+        storeLanes(benfordErr_, s.benford.benfordErrL, s.benford.benfordErrR);
+    }
+
+  private:
+    DigitCounts countsL_, countsR_;
+    Pair benfordErr_;
+};
+
+} // namespace fast
+} // namespace corvalith2
