@@ -28,13 +28,16 @@ namespace fast {
 
 // The output mode's side of the schedule: its kernel, the blends of the last run, whose outputs
 // are pending until the next run's split pass (or a flush), and the host's output buffers.
+// Whatever is indexed at run time (the blends, the kernel's Memory) lives outside, so that
+// the compiler can keep the rest in registers.
 template <class Sample, class Kernel> struct ModeOutputs {
     static constexpr bool kBesideGlue = Kernel::kBesideGlue;
+    using RunBlends = Pair[2][kRunFrames];
 
     Kernel kernel;
     Sample* outL;
     Sample* outR;
-    Pair blends[2][kRunFrames];
+    RunBlends& blends;
     int32_t pending = 0; // which of blends holds the pending run
     int32_t pendingStart = 0, pendingCount = 0;
 
@@ -77,7 +80,9 @@ void runBlockWith(EngineState& s, const BlockValues& b, const Sample* const* inp
     SplitLanes split(s, b.split);
     ClipGlueLanes clipGlue(s, b);
     uint32_t noiseL = s.noiseL, noiseR = s.noiseR;
-    ModeOutputs<Sample, Kernel> modes{Kernel(s, b), outputs[0], outputs[1], {}};
+    typename Kernel::Memory memory(s, b);
+    Pair blends[2][kRunFrames];
+    ModeOutputs<Sample, Kernel> modes{Kernel(s, b, memory), outputs[0], outputs[1], blends};
     RunBands run;
     Pair splitIn[kRunFrames];
 

@@ -19,8 +19,16 @@ template <Floors floors> class BenfordKernel {
     static constexpr bool kAdvancesNoise = false;
     static constexpr bool kBesideGlue = true;
 
-    BenfordKernel(const EngineState& s, const BlockValues&)
-        : countsL_(s.benford.digitCountL), countsR_(s.benford.digitCountR),
+    // The digit counts, which the kernel indexes at run time.
+    struct Memory {
+        DigitCounts countsL, countsR;
+
+        Memory(const EngineState& s, const BlockValues&)
+            : countsL(s.benford.digitCountL), countsR(s.benford.digitCountR) {}
+    };
+
+    BenfordKernel(const EngineState& s, const BlockValues&, Memory& memory)
+        : countsL_(memory.countsL), countsR_(memory.countsR),
           benfordErr_(pairOf(s.benford.benfordErrL, s.benford.benfordErrR)) {}
 
     void reserve(int32_t) {}
@@ -38,7 +46,8 @@ template <Floors floors> class BenfordKernel {
     }
 
   private:
-    DigitCounts countsL_, countsR_;
+    DigitCounts& countsL_;
+    DigitCounts& countsR_;
     Pair benfordErr_;
 };
 

@@ -16,7 +16,11 @@ template <class Sample> class FloatDitherKernel {
     static constexpr bool kAdvancesNoise = true;
     static constexpr bool kBesideGlue = false;
 
-    FloatDitherKernel(const EngineState& s, const BlockValues&)
+    struct Memory {
+        Memory(const EngineState&, const BlockValues&) {}
+    };
+
+    FloatDitherKernel(const EngineState& s, const BlockValues&, Memory&)
         : noiseL_(s.noiseL), noiseR_(s.noiseR) {}
 
     void reserve(int32_t) {}
@@ -43,7 +47,11 @@ class UnchangedKernel {
     static constexpr bool kAdvancesNoise = false;
     static constexpr bool kBesideGlue = false;
 
-    UnchangedKernel(const EngineState&, const BlockValues&) {}
+    struct Memory {
+        Memory(const EngineState&, const BlockValues&) {}
+    };
+
+    UnchangedKernel(const EngineState&, const BlockValues&, Memory&) {}
     void reserve(int32_t) {}
 
     CORVALITH2_ALWAYS_INLINE void step(Pair blend, double& finalL, double& finalR) {

@@ -25,12 +25,20 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
     static constexpr bool kAdvancesNoise = true;
     static constexpr bool kBesideGlue = false;
 
-    NoiseDrawKernel(const EngineState& s, const BlockValues&) : left_(s.noiseL), right_(s.noiseR) {
-        if constexpr (kKind == NoiseDrawKind::brevant) {
-            left_.setCurrentDraw(left_.currentUnit() - s.noiseDraw.prevDrawL);
-            right_.setCurrentDraw(right_.currentUnit() - s.noiseDraw.prevDrawR);
+    // The states ahead, which the kernel indexes at run time.
+    struct Memory {
+        Ahead left, right;
+
+        Memory(const EngineState& s, const BlockValues&) : left(s.noiseL), right(s.noiseR) {
+            if constexpr (kKind == NoiseDrawKind::brevant) {
+                left.setCurrentDraw(left.currentUnit() - s.noiseDraw.prevDrawL);
+                right.setCurrentDraw(right.currentUnit() - s.noiseDraw.prevDrawR);
+            }
         }
-    }
+    };
+
+    NoiseDrawKernel(const EngineState&, const BlockValues&, Memory& memory)
+        : left_(memory.left), right_(memory.right) {}
 
     // Before `frames` frames are output: the states they may draw.
     void reserve(int32_t frames) {
@@ -58,7 +66,8 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
     }
 
   private:
-    Ahead left_, right_;
+    Ahead& left_;
+    Ahead& right_;
 };
 
 } // namespace fast

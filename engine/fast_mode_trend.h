@@ -23,9 +23,16 @@ template <OutputMode mode, Floors floors> class TrendKernel {
     static constexpr bool kAdvancesNoise = false;
     static constexpr bool kBesideGlue = false;
 
-    TrendKernel(const EngineState& s, const BlockValues& b)
-        : history_(s.trend.outHistL, s.trend.outHistR, b.histWindow),
-          leakA_(pairOf(s.trend.leakAL, s.trend.leakAR)),
+    // What the kernel indexes at run time, apart from the values it keeps in registers.
+    struct Memory {
+        SlidingHistoryLanes history;
+
+        Memory(const EngineState& s, const BlockValues& b)
+            : history(s.trend.outHistL, s.trend.outHistR, b.histWindow) {}
+    };
+
+    TrendKernel(const EngineState& s, const BlockValues&, Memory& memory)
+        : history_(memory.history), leakA_(pairOf(s.trend.leakAL, s.trend.leakAR)),
           leakB_(pairOf(s.trend.leakBL, s.trend.leakBR)),
           leakErr_(pairOf(s.trend.leakErrL, s.trend.leakErrR)), leakFlip_(s.trend.leakFlip) {}
 
@@ -54,7 +61,7 @@ template <OutputMode mode, Floors floors> class TrendKernel {
     }
 
   private:
-    SlidingHistoryLanes history_;
+    SlidingHistoryLanes& history_;
     Pair leakA_, leakB_, leakErr_;
     bool leakFlip_;
 };

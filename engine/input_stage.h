@@ -3,6 +3,7 @@
 #include "lane_values.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace corvalith2 {
@@ -75,18 +76,26 @@ using InputStage = InputStageOf<double>;
 class RepeatedArgumentSine {
   public:
     explicit RepeatedArgumentSine(double argument)
-        : argument_(argument), sine_(std::sin(argument)) {}
+        : argumentBits_(bitsOf(argument)), sine_(std::sin(argument)) {}
 
     CORVALITH2_ALWAYS_INLINE double operator()(double argument) {
-        if (std::memcmp(&argument, &argument_, sizeof argument) != 0) {
-            argument_ = argument;
+        const uint64_t bits = bitsOf(argument);
+        if (bits != argumentBits_) {
+            argumentBits_ = bits;
             sine_ = std::sin(argument);
         }
         return sine_;
     }
 
   private:
-    double argument_, sine_;
+    static uint64_t bitsOf(double x) {
+        uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        return bits;
+    }
+
+    uint64_t argumentBits_;
+    double sine_;
 };
 
 } // namespace corvalith2
