@@ -4,17 +4,34 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace corvalith2 {
 
 constexpr double kGuardThreshold = 1.18e-23;
 constexpr double kGuardNoiseScale = 1.18e-17;
 
+constexpr double kLargestFinite = std::numeric_limits<double>::max();
+
+// Whether the guard passes a sample on: finite and not below the threshold. A not-a-number or
+// infinite sample counts as silence, since mid and side would carry it into both channels'
+// filter histories.
+inline bool guardKeeps(double sample) {
+    const double magnitude = std::fabs(sample);
+    return magnitude >= kGuardThreshold && magnitude <= kLargestFinite;
+}
+
 // Host silence becomes tiny noise, so that the filters never settle on exact zeros. The guard
-// reads the channel's noise state without advancing it; not-a-number passes unchanged.
+// reads the channel's noise state without advancing it.
 inline double guardInput(double sample, uint32_t noise) {
-    if (std::fabs(sample) < kGuardThreshold) return static_cast<double>(noise) * kGuardNoiseScale;
+    if (!guardKeeps(sample)) return static_cast<double>(noise) * kGuardNoiseScale;
     return sample;
+}
+
+// guardKeeps in both lanes.
+inline PairMask guardKeeps(Pair samples) {
+    const Pair magnitude = absOf(samples);
+    return (magnitude >= both(kGuardThreshold)) & (magnitude <= both(kLargestFinite));
 }
 
 // The first frame from `from` up to `to` whose sample guardInput replaces in either channel,
@@ -22,15 +39,13 @@ inline double guardInput(double sample, uint32_t noise) {
 template <class Sample>
 CORVALITH2_ALWAYS_INLINE int32_t firstGuardedFrame(const Sample* inL, const Sample* inR,
                                                    int32_t from, int32_t to) {
-    const Pair threshold = both(kGuardThreshold);
     int32_t frame = from;
     for (; frame + 1 < to; frame += 2) {
-        const PairMask guarded =
-            (absOf(pairAt(inL + frame)) < threshold) | (absOf(pairAt(inR + frame)) < threshold);
-        if (anyOf(guarded)) return leftOf(guarded) ? frame : frame + 1;
+        const PairMask keptBoth = guardKeeps(pairAt(inL + frame)) & guardKeeps(pairAt(inR + frame));
+        if (!allOf(keptBoth)) return leftOf(keptBoth) ? frame + 1 : frame;
     }
-    if (frame < to && (std::fabs(static_cast<double>(inL[frame])) < kGuardThreshold ||
-                       std::fabs(static_cast<double>(inR[frame])) < kGuardThreshold))
+    if (frame < to && !(guardKeeps(static_cast<double>(inL[frame])) &&
+                        guardKeeps(static_cast<double>(inR[frame]))))
         return frame;
     return to;
 }
