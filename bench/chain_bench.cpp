@@ -6,6 +6,7 @@
 #include "input_guard.h"
 #include "literal_chain.h"
 #include "music_signal.h"
+#include "output_mode.h"
 #include "parameters.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 using corvalith2::Engine;
+using corvalith2::OutputMode;
 
 namespace {
 
@@ -37,11 +39,6 @@ void applySettings(Engine& engine, const Settings& s, float dither) {
     engine.setParameter(corvalith2::kGirth, s.girth);
     engine.setParameter(corvalith2::kDrive, s.drive);
     engine.setParameter(corvalith2::kDither, dither);
-}
-
-// The middle of each mode's Dither range; 1.5 gives mode 8, which leaves the pair unchanged.
-float ditherForMode(int mode) {
-    return mode == 5 ? 1.0f : mode > 5 ? 1.5f : static_cast<float>((mode + 0.5) / 5.999);
 }
 
 const MusicSignal& signalAt(double rate) {
@@ -67,10 +64,10 @@ void process(Engine& engine, const Sample* const* in, Sample* const* out, int32_
 }
 
 template <class Sample>
-void chain(benchmark::State& state, const Settings& settings, int mode, float rate) {
+void chain(benchmark::State& state, const Settings& settings, OutputMode mode, float rate) {
     Buffers<Sample> buffers(signalAt(rate));
     Engine engine([] { return 1; });
-    applySettings(engine, settings, ditherForMode(mode));
+    applySettings(engine, settings, corvalith2::ditherValueFor(mode));
     const int32_t frames = static_cast<int32_t>(buffers.inL.size());
     for (auto _ : state) {
         for (int32_t start = 0; start < frames; start += kBlockFrames) {
@@ -88,13 +85,17 @@ void chain(benchmark::State& state, const Settings& settings, int mode, float ra
 
 // The chain as each stage is written (literal_chain.h), on the engine's state without the
 // Engine around it, for the speed-up of the fast form.
-void literalChain(benchmark::State& state, const Settings& settings, int mode, float rate) {
+void literalChain(benchmark::State& state, const Settings& settings, OutputMode mode, float rate) {
     Buffers<double> buffers(signalAt(rate));
     const Engine engine([] { return 1; });
     corvalith2::EngineState s = engine.state();
-    const corvalith2::ParameterValues p = {settings.sidepass,  settings.glue,  settings.scope,
-                                           settings.skronk,    settings.girth, settings.drive,
-                                           ditherForMode(mode)};
+    const corvalith2::ParameterValues p = {settings.sidepass,
+                                           settings.glue,
+                                           settings.scope,
+                                           settings.skronk,
+                                           settings.girth,
+                                           settings.drive,
+                                           corvalith2::ditherValueFor(mode)};
     const corvalith2::BlockValues b = corvalith2::BlockValues::compute(rate, p);
     const int32_t frames = static_cast<int32_t>(buffers.inL.size());
     for (auto _ : state) {
@@ -112,23 +113,60 @@ void literalChain(benchmark::State& state, const Settings& settings, int mode, f
     state.counters["rate"] = rate;
 }
 
-// The sine and cosine arguments the chain evaluates, frame by frame, recorded by running the
-// stages in the order the engine runs them.
+// The sine and cosine arguments the chain evaluates, recorded by running the stages' own steps
+// (literal_chain.h's throughGlue) on a value type whose sine and cosine note their argument.
 struct RequiredCalls {
     std::vector<double> sines, cosines;
 };
+RequiredCalls* recording = nullptr;
 
-void recordShapeArgument(double x, double amount, RequiredCalls& calls) {
-    const double limit = corvalith2::kShapeLimit;
-    if (amount > 0.0) {
-        double c = x * limit;
-        if (c > limit) c = limit;
-        if (c < -limit) c = -limit;
-        calls.sines.push_back(c);
-    } else if (amount < 0.0) {
-        const double t = std::fabs(x) * limit;
-        if (!(t > limit)) calls.cosines.push_back(t);
-    }
+// A double that records the arguments of the sines and cosines taken of it.
+struct Recorded {
+    double v = 0.0;
+    Recorded() = default;
+    Recorded(double value) : v(value) {}
+    explicit operator double() const { return v; }
+};
+Recorded operator+(Recorded a, Recorded b) {
+    return a.v + b.v;
+}
+Recorded operator-(Recorded a, Recorded b) {
+    return a.v - b.v;
+}
+Recorded operator*(Recorded a, Recorded b) {
+    return a.v * b.v;
+}
+Recorded operator-(Recorded a) {
+    return -a.v;
+}
+bool operator>(Recorded a, Recorded b) {
+    return a.v > b.v;
+}
+bool operator<(Recorded a, Recorded b) {
+    return a.v < b.v;
+}
+Recorded absOf(Recorded x) {
+    return std::fabs(x.v);
+}
+Recorded capAbove(Recorded value, Recorded cap) {
+    return corvalith2::capAbove(value.v, cap.v);
+}
+Recorded capBelow(Recorded value, Recorded bound) {
+    return corvalith2::capBelow(value.v, bound.v);
+}
+Recorded select(bool condition, Recorded ifSet, Recorded ifClear) {
+    return condition ? ifSet : ifClear;
+}
+template <class Function> Recorded eachLane(Recorded x, Function f) {
+    return f(x);
+}
+Recorded sinOf(Recorded x) {
+    recording->sines.push_back(x.v);
+    return std::sin(x.v);
+}
+Recorded cosOf(Recorded x) {
+    recording->cosines.push_back(x.v);
+    return std::cos(x.v);
 }
 
 RequiredCalls recordRequiredCalls(const Settings& settings, float rate) {
@@ -141,30 +179,17 @@ RequiredCalls recordRequiredCalls(const Settings& settings, float rate) {
                                            settings.drive,
                                            1.5};
     const corvalith2::BlockValues b = corvalith2::BlockValues::compute(rate, p);
-    corvalith2::EngineState s = engine.state();
+    corvalith2::ChainStagesOf<Recorded> stages;
     const MusicSignal& signal = signalAt(rate);
     RequiredCalls calls;
+    recording = &calls;
     for (size_t i = 0; i < signal.left.size(); ++i) {
-        const double inputL = corvalith2::guardInput(signal.left[i], s.noiseL);
-        const double inputR = corvalith2::guardInput(signal.right[i], s.noiseR);
-        double splitInL, splitInR;
-        s.input.step(b.input, inputL, inputR, splitInL, splitInR);
-        calls.sines.push_back(s.input.sideLow2);
-        const corvalith2::Bands bands[] = {
-            corvalith2::splitChannel(b.split, s.slewL, s.upperSplitL, s.lowerSplitL, splitInL),
-            corvalith2::splitChannel(b.split, s.slewR, s.upperSplitR, s.lowerSplitR, splitInR)};
-        corvalith2::OutputClipper* clippers[] = {&s.clipL, &s.clipR};
-        corvalith2::GlueStage* glues[] = {&s.glueL, &s.glueR};
-        for (int c = 0; c < 2; ++c) {
-            recordShapeArgument(bands[c].lower, b.shaping.girthAmount, calls);
-            recordShapeArgument(bands[c].upper, b.shaping.skronkAmount, calls);
-            recordShapeArgument(bands[c].top, b.shaping.scopeAmount, calls);
-            const double clipOut =
-                clippers[c]->step(b.clipper, corvalith2::shapeAndSum(b.shaping, bands[c]));
-            calls.cosines.push_back(glues[c]->glueFollow * glues[c]->glueFollow);
-            glues[c]->step(b.glue, clipOut);
-        }
+        Recorded blendL, blendR;
+        corvalith2::throughGlue<Recorded>(
+            stages, b, corvalith2::guardInput(signal.left[i], engine.state().noiseL),
+            corvalith2::guardInput(signal.right[i], engine.state().noiseR), blendL, blendR);
     }
+    recording = nullptr;
     return calls;
 }
 
@@ -192,8 +217,9 @@ const int registered = [] {
                 std::string("/") + settings->name + "/" + std::to_string(static_cast<int>(rate));
             benchmark::RegisterBenchmark(("floor" + suffix).c_str(), floorOfRequiredMaths,
                                          *settings, rate);
-            for (int mode : {0, 1, 2, 3, 4, 5, 8}) {
-                const std::string name = "/mode" + std::to_string(mode) + suffix;
+            for (OutputMode mode : corvalith2::kOutputModes) {
+                const std::string name =
+                    std::string("/") + corvalith2::outputModeName(mode) + suffix;
                 benchmark::RegisterBenchmark(("float" + name).c_str(), chain<float>, *settings,
                                              mode, rate);
                 benchmark::RegisterBenchmark(("double" + name).c_str(), chain<double>, *settings,

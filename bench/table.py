@@ -1,5 +1,6 @@
 """Turns Google Benchmark's JSON from scripts/bench into the table: nanoseconds per stereo
-frame, the multiple of real time, chain / floor, each mode against the out-of-range one, and
+frame, the multiple of real time, chain / floor, each mode against the unchanged one (the
+mode of a Dither value outside the six modes' ranges), and
 (every stage active, double precision) the literal chain's time beside the engine's."""
 import json
 import sys
@@ -29,13 +30,13 @@ def main(raw_path, table_path):
             continue
         precision, mode, settings, rate = parts
         floor = runs["/".join(["floor", settings, rate])]
-        unchanged = runs["/".join([precision, "mode8", settings, rate])]
+        unchanged = runs["/".join([precision, "unchanged", settings, rate])]
         ns = run["ns_per_frame"]
         literal = runs.get("/".join(["literal", mode, settings, rate]))
         rows.append({
             "case": name,
             "precision": precision,
-            "mode": int(mode[4:]),
+            "mode": mode_label(mode),
             "settings": settings,
             "rate": int(rate),
             "ns_per_frame": round(ns, 2),
@@ -45,7 +46,8 @@ def main(raw_path, table_path):
             "over_unchanged_mode": round(ns / unchanged["ns_per_frame"], 3),
             "literal_ns_per_frame": round(literal["ns_per_frame"], 2) if literal else None,
         })
-    rows.sort(key=lambda r: (r["settings"], r["rate"], r["precision"], r["mode"]))
+    rows.sort(key=lambda r: (r["settings"], r["rate"], r["precision"], r["mode"] == "unchanged",
+                             r["mode"]))
     floors = {n: r for n, r in runs.items() if n.startswith("floor/")}
     context = raw.get("context", {})
     table = {"cpu": cpu_model(), "context": {k: context.get(k) for k in
@@ -59,16 +61,21 @@ def main(raw_path, table_path):
         print(f"{name:24} {run['ns_per_frame']:8.2f} ns/frame  "
               f"({run.get('sines_per_frame', 0):.2f} sin + {run.get('cosines_per_frame', 0):.2f} cos per frame)")
     print()
-    header = (f"{'settings':10} {'rate':>6} {'prec':6} {'mode':>4} {'ns/frame':>9} "
-              f"{'x realtime':>10} {'chain/floor':>11} {'vs mode 8':>9} {'literal':>8}")
+    header = (f"{'settings':10} {'rate':>6} {'prec':6} {'mode':>9} {'ns/frame':>9} "
+              f"{'x realtime':>10} {'chain/floor':>11} {'vs unchanged':>12} {'literal':>8}")
     print(header)
     print("-" * len(header))
     for r in rows:
-        print(f"{r['settings']:10} {r['rate']:>6} {r['precision']:6} {r['mode']:>4} "
+        print(f"{r['settings']:10} {r['rate']:>6} {r['precision']:6} {r['mode']:>9} "
               f"{r['ns_per_frame']:9.1f} {r['realtime_multiple']:10.0f} "
-              f"{r['chain_over_floor']:11.2f} {r['over_unchanged_mode']:9.2f} "
+              f"{r['chain_over_floor']:11.2f} {r['over_unchanged_mode']:12.2f} "
               f"{literal_column(r):>8}")
     print(f"\nJSON: {table_path}")
+
+
+def mode_label(name):
+    # "mode0" to "mode5" as their numbers; the unchanged mode by its name.
+    return name[4:] if name.startswith("mode") else name
 
 
 def literal_column(row):

@@ -90,9 +90,10 @@ CORVALITH2_ALWAYS_INLINE V sumShapedBands(const BandShapingCoefficients& k, V to
 
 // Reshapes three of a channel's bands and adds all four back together.
 template <class V> V shapeAndSum(const BandShapingCoefficients& k, const BandsOf<V>& bands) {
-    return sumShapedBands(k, shapeBand(bands.top, k.scopeAmount),
-                          shapeBand(bands.upper, k.skronkAmount),
-                          shapeBand(bands.lower, k.girthAmount), bands.bottom);
+    const V lower = shapeBand(bands.lower, k.girthAmount);
+    const V upper = shapeBand(bands.upper, k.skronkAmount);
+    const V top = shapeBand(bands.top, k.scopeAmount);
+    return sumShapedBands(k, top, upper, lower, bands.bottom);
 }
 
 } // namespace corvalith2

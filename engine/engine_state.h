@@ -13,14 +13,19 @@
 
 namespace corvalith2 {
 
+// The stages from the input to the glue, on values of type V: doubles in the engine state;
+// the benchmark instantiates them on a value type that records the sines and cosines.
+template <class V> struct ChainStagesOf {
+    InputStageOf<V> input;
+    SlewPredictorOf<V> slewL, slewR;
+    SplitStageOf<V> upperSplitL, upperSplitR, lowerSplitL, lowerSplitR;
+    GlueStageOf<V> glueL, glueR;
+    OutputClipperOf<V> clipL, clipR;
+};
+
 // Everything the audio path keeps from one sample, and one processing call, to the next.
 // Each member starts at its stage's start value; nothing resets it afterwards.
-struct EngineState {
-    InputStage input;
-    SlewPredictor slewL, slewR;
-    SplitStage upperSplitL, upperSplitR, lowerSplitL, lowerSplitR;
-    GlueStage glueL, glueR;
-    OutputClipper clipL, clipR;
+struct EngineState : ChainStagesOf<double> {
     TrendRounding trend;
     NoiseDrawDither noiseDraw;
     BenfordQuantizer benford;

@@ -12,6 +12,24 @@
 
 namespace corvalith2 {
 
+// One frame's guarded inputs through the stages up to the glue, as each stage is written.
+template <class V>
+void throughGlue(ChainStagesOf<V>& s, const BlockValues& b, V inputL, V inputR, V& blendL,
+                 V& blendR) {
+    V splitInL, splitInR;
+    s.input.step(b.input, inputL, inputR, splitInL, splitInR);
+    const BandsOf<V> bandsL =
+        splitChannel(b.split, s.slewL, s.upperSplitL, s.lowerSplitL, splitInL);
+    const BandsOf<V> bandsR =
+        splitChannel(b.split, s.slewR, s.upperSplitR, s.lowerSplitR, splitInR);
+    const V bandSumL = shapeAndSum(b.shaping, bandsL);
+    const V bandSumR = shapeAndSum(b.shaping, bandsR);
+    const V clipOutL = s.clipL.step(b.clipper, bandSumL);
+    const V clipOutR = s.clipR.step(b.clipper, bandSumR);
+    blendL = s.glueL.step(b.glue, clipOutL);
+    blendR = s.glueR.step(b.glue, clipOutR);
+}
+
 // One block through the chain exactly as each stage is written, stage by stage on the engine
 // state. It is the reference the faster block loop (fast_chain.h) is tested against.
 template <class Sample, OutputMode mode>
@@ -24,17 +42,8 @@ void runBlockLiteral(EngineState& s, const BlockValues& b, const Sample* const* 
     for (int32_t i = 0; i < sampleFrames; ++i) {
         const double inputL = guardInput(static_cast<double>(inL[i]), s.noiseL);
         const double inputR = guardInput(static_cast<double>(inR[i]), s.noiseR);
-
-        double splitInL, splitInR;
-        s.input.step(b.input, inputL, inputR, splitInL, splitInR);
-        const Bands bandsL = splitChannel(b.split, s.slewL, s.upperSplitL, s.lowerSplitL, splitInL);
-        const Bands bandsR = splitChannel(b.split, s.slewR, s.upperSplitR, s.lowerSplitR, splitInR);
-        const double bandSumL = shapeAndSum(b.shaping, bandsL);
-        const double bandSumR = shapeAndSum(b.shaping, bandsR);
-        const double clipOutL = s.clipL.step(b.clipper, bandSumL);
-        const double clipOutR = s.clipR.step(b.clipper, bandSumR);
-        const double blendL = s.glueL.step(b.glue, clipOutL);
-        const double blendR = s.glueR.step(b.glue, clipOutR);
+        double blendL, blendR;
+        throughGlue(s, b, inputL, inputR, blendL, blendR);
 
         double finalL, finalR;
         if constexpr (mode == kModeMulv) {

@@ -3,6 +3,7 @@
 #include "fast_chain.h"
 #include "literal_chain.h"
 #include "music_signal.h"
+#include "output_mode.h"
 #include "state_bits.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +34,6 @@ const Settings kSettings[] = {
     {"all at 0", {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}},
     {"outside 0 to 1", {1.3, -0.2, 1.7, -0.5, 2.0, -0.4, 0.0}},
 };
-
-double ditherForMode(int mode) {
-    return mode == 5 ? 1.0 : mode > 5 ? 1.5 : (mode + 0.5) / 5.999;
-}
 
 // A loud stretch of music (it crosses into a clipper-driving passage) with hostile samples
 // spliced in: silence, subnormals, values far beyond full scale, infinities, not-a-number.
@@ -122,10 +119,10 @@ template <class Sample> void expectSameBits(const char* precision) {
     const std::vector<double> inL = testSignal(true), inR = testSignal(false);
     const EngineState starts[] = {EngineState{}, edgeState()};
     for (const Settings& settings : kSettings) {
-        for (int mode : {0, 1, 2, 3, 4, 5, 8}) {
+        for (corvalith2::OutputMode mode : corvalith2::kOutputModes) {
             for (float rate : {8000.0f, 44100.0f, 96000.0f, 192000.0f, 400000.0f}) {
                 ParameterValues p = settings.p;
-                p.dither = ditherForMode(mode);
+                p.dither = corvalith2::ditherValueFor(mode);
                 const BlockValues b = BlockValues::compute(rate, p);
                 for (int start = 0; start < 2; ++start) {
                     const auto literal =
@@ -135,8 +132,8 @@ template <class Sample> void expectSameBits(const char* precision) {
                         render<Sample, corvalith2::FastChain>(starts[start], b, inL, inR);
                     const auto truncating = render<Sample, corvalith2::FastChainByTruncation>(
                         starts[start], b, inL, inR);
-                    const std::string where = std::string(precision) + ", " + settings.name +
-                                              ", mode " + std::to_string(mode) + ", " +
+                    const std::string where = std::string(precision) + ", " + settings.name + ", " +
+                                              corvalith2::outputModeName(mode) + ", " +
                                               std::to_string(rate) + " Hz, " +
                                               (start ? "edge state" : "fresh state");
                     ASSERT_EQ(firstDifference(fast.left, literal.left), inL.size()) << where;

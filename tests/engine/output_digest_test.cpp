@@ -11,6 +11,7 @@
 
 #include "engine.h"
 #include "music_signal.h"
+#include "output_mode.h"
 #include "parameters.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <vector>
 
 using corvalith2::Engine;
+using corvalith2::OutputMode;
 
 namespace {
 
@@ -38,14 +40,10 @@ constexpr Setting kAllActive = {"allActive", {0.4f, 0.6f, 0.7f, 0.3f, 0.65f, 0.6
 constexpr Setting kExtreme = {"extreme", {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f}};
 constexpr Setting kOutside = {"outside", {1.3f, -0.2f, 1.7f, 1.2f, 2.0f, -0.4f}};
 
-float ditherForMode(int mode) {
-    return mode == 5 ? 1.0f : mode > 5 ? 1.5f : static_cast<float>((mode + 0.5) / 5.999);
-}
-
-void apply(Engine& engine, const Setting& s, int mode) {
+void apply(Engine& engine, const Setting& s, OutputMode mode) {
     for (int32_t i = 0; i < 6; ++i)
         engine.setParameter(i, s.values[i]);
-    engine.setParameter(corvalith2::kDither, ditherForMode(mode));
+    engine.setParameter(corvalith2::kDither, corvalith2::ditherValueFor(mode));
 }
 
 // FNV-1a over the output bits; every not-a-number hashes as one, since IEEE-754 leaves its
@@ -101,7 +99,7 @@ void render(Engine& engine, const Input& input, size_t begin, size_t frames, flo
 
 // One engine, one setting and mode, the input in blocks of a repeating pattern of sizes.
 template <class Sample>
-uint64_t steadyScenario(const Setting& setting, int mode, float rate, int seed,
+uint64_t steadyScenario(const Setting& setting, OutputMode mode, float rate, int seed,
                         std::vector<size_t> blockSizes) {
     static std::map<float, Input> inputs;
     const Input& input = inputs.try_emplace(rate, rate, true).first->second;
@@ -133,8 +131,7 @@ uint64_t changingScenario(int seed, int firstMode) {
     Digest digest;
     size_t begin = 0;
     for (int block = 0; begin < input.left.size(); ++block) {
-        apply(engine, *settings[block / 7 % 4],
-              (firstMode + block) % 7 == 6 ? 8 : (firstMode + block) % 7);
+        apply(engine, *settings[block / 7 % 4], corvalith2::kOutputModes[(firstMode + block) % 7]);
         const float rate = rates[block / 3 % 5];
         const size_t n = std::min(sizes[block % 8], input.left.size() - begin);
         if (block == 10 || block == 12) {
@@ -160,10 +157,10 @@ uint64_t changingScenario(int seed, int firstMode) {
 std::map<std::string, uint64_t> renderAll() {
     std::map<std::string, uint64_t> digests;
     for (const Setting* setting : {&kDefault, &kAllActive}) {
-        for (int mode : {0, 1, 2, 3, 4, 5, 8}) {
+        for (OutputMode mode : corvalith2::kOutputModes) {
             for (float rate : {44100.0f, 96000.0f, 192000.0f}) {
-                const std::string name = std::string(setting->name) + "/mode" +
-                                         std::to_string(mode) + "/" +
+                const std::string name = std::string(setting->name) + "/" +
+                                         corvalith2::outputModeName(mode) + "/" +
                                          std::to_string(static_cast<int>(rate));
                 digests[name + "/float"] = steadyScenario<float>(*setting, mode, rate, 1, {512});
                 digests[name + "/double"] =
@@ -171,8 +168,8 @@ std::map<std::string, uint64_t> renderAll() {
             }
         }
     }
-    for (int mode : {0, 1, 2, 3, 4, 5, 8})
-        digests["extreme/mode" + std::to_string(mode) + "/8000/double"] =
+    for (OutputMode mode : corvalith2::kOutputModes)
+        digests["extreme/" + std::string(corvalith2::outputModeName(mode)) + "/8000/double"] =
             steadyScenario<double>(kExtreme, mode, 8000.0f, 32767, {4095});
     for (int first = 0; first < 7; ++first)
         digests["changing/from" + std::to_string(first)] = changingScenario(300 + first, first);
@@ -217,12 +214,12 @@ const std::map<std::string, uint64_t> kRecorded = {
     {"allActive/mode5/44100/float", 0xec495fb74c4be2c0ull},
     {"allActive/mode5/96000/double", 0xc1bf809893849c14ull},
     {"allActive/mode5/96000/float", 0x58b572ebb2593ae3ull},
-    {"allActive/mode8/192000/double", 0xd260d7544e704400ull},
-    {"allActive/mode8/192000/float", 0x89152a6b9cf13d72ull},
-    {"allActive/mode8/44100/double", 0x96a547bc2af0ea88ull},
-    {"allActive/mode8/44100/float", 0xedcc4f00d55f9f35ull},
-    {"allActive/mode8/96000/double", 0xe830e1f767a127dbull},
-    {"allActive/mode8/96000/float", 0x5504224b70f6e393ull},
+    {"allActive/unchanged/192000/double", 0xd260d7544e704400ull},
+    {"allActive/unchanged/192000/float", 0x89152a6b9cf13d72ull},
+    {"allActive/unchanged/44100/double", 0x96a547bc2af0ea88ull},
+    {"allActive/unchanged/44100/float", 0xedcc4f00d55f9f35ull},
+    {"allActive/unchanged/96000/double", 0xe830e1f767a127dbull},
+    {"allActive/unchanged/96000/float", 0x5504224b70f6e393ull},
     {"changing/from0", 0x7d5d66c9054d8dafull},
     {"changing/from1", 0xb9abd20bafecb53aull},
     {"changing/from2", 0x959c597287f5e029ull},
@@ -266,19 +263,19 @@ const std::map<std::string, uint64_t> kRecorded = {
     {"default/mode5/44100/float", 0x20dcb2f6b335b292ull},
     {"default/mode5/96000/double", 0xe89192dfde4bf569ull},
     {"default/mode5/96000/float", 0xfcd8a17ed11f3018ull},
-    {"default/mode8/192000/double", 0x626f6737a60f1178ull},
-    {"default/mode8/192000/float", 0xb424fe7b2cc7a8f5ull},
-    {"default/mode8/44100/double", 0xbab177f1800567feull},
-    {"default/mode8/44100/float", 0x6d036d0e9b7d5b51ull},
-    {"default/mode8/96000/double", 0xad8d4867ef6cba58ull},
-    {"default/mode8/96000/float", 0x9d606fc73e2083bcull},
+    {"default/unchanged/192000/double", 0x626f6737a60f1178ull},
+    {"default/unchanged/192000/float", 0xb424fe7b2cc7a8f5ull},
+    {"default/unchanged/44100/double", 0xbab177f1800567feull},
+    {"default/unchanged/44100/float", 0x6d036d0e9b7d5b51ull},
+    {"default/unchanged/96000/double", 0xad8d4867ef6cba58ull},
+    {"default/unchanged/96000/float", 0x9d606fc73e2083bcull},
     {"extreme/mode0/8000/double", 0x7b3eb92993bfa4c9ull},
     {"extreme/mode1/8000/double", 0xbc47239cf68f718dull},
     {"extreme/mode2/8000/double", 0xf773d2dec7a95dc2ull},
     {"extreme/mode3/8000/double", 0x008dd09e73cbb264ull},
     {"extreme/mode4/8000/double", 0xcf1195499db476beull},
     {"extreme/mode5/8000/double", 0x07b9e53c526818b5ull},
-    {"extreme/mode8/8000/double", 0xc47845e8b5d46d34ull},
+    {"extreme/unchanged/8000/double", 0xc47845e8b5d46d34ull},
 };
 
 } // namespace
