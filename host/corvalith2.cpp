@@ -18,23 +18,23 @@ bool copyIdentity(std::string_view source, char* text, size_t maxLength) {
 } // namespace
 
 Corvalith2::Corvalith2(audioMasterCallback audioMaster, corvalith2::SeedDraw seedDraw)
-    : AudioEffectX(audioMaster, kNumPrograms, corvalith2::kNumParameters), engine(seedDraw) {
-    canDoSet = {"plugAsChannelInsert", "plugAsSend", "x2in2out"};
+    : AudioEffectX(audioMaster, kNumPrograms, corvalith2::kNumParameters), engine_(seedDraw) {
+    canDoSet_ = {"plugAsChannelInsert", "plugAsSend", "x2in2out"};
     setNumInputs(2);
     setNumOutputs(2);
     setUniqueID(kUniqueId);
     canProcessReplacing(true);
     canDoubleReplacing(true);
     programsAreChunks(true);
-    std::memcpy(programName, "Default", sizeof "Default");
+    std::memcpy(programName_, "Default", sizeof "Default");
 }
 
 void Corvalith2::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
-    engine.processReplacing(inputs, outputs, sampleFrames, getSampleRate());
+    engine_.processReplacing(inputs, outputs, sampleFrames, getSampleRate());
 }
 
 void Corvalith2::processDoubleReplacing(double** inputs, double** outputs, int32_t sampleFrames) {
-    engine.processDoubleReplacing(inputs, outputs, sampleFrames, getSampleRate());
+    engine_.processDoubleReplacing(inputs, outputs, sampleFrames, getSampleRate());
 }
 
 void Corvalith2::setProgramName(char* name) {
@@ -42,15 +42,15 @@ void Corvalith2::setProgramName(char* name) {
     size_t length = 0;
     while (length < kVstMaxProgNameLen && name[length] != 0)
         ++length;
-    std::memcpy(programName, name, length);
-    programName[length] = 0;
+    std::memcpy(programName_, name, length);
+    programName_[length] = 0;
 }
 
 void Corvalith2::getProgramName(char* name) {
     // Bounded and terminated by its own write, whatever the field holds.
     size_t length = 0;
-    while (length < kVstMaxProgNameLen && programName[length] != 0) {
-        name[length] = programName[length];
+    while (length < kVstMaxProgNameLen && programName_[length] != 0) {
+        name[length] = programName_[length];
         ++length;
     }
     name[length] = 0;
@@ -61,7 +61,7 @@ void Corvalith2::getParameterLabel(int32_t index, char* label) {
 }
 
 void Corvalith2::getParameterDisplay(int32_t index, char* text) {
-    corvalith2::writeParameterDisplay(index, engine.getParameter(index), text);
+    corvalith2::writeParameterDisplay(index, engine_.getParameter(index), text);
 }
 
 void Corvalith2::getParameterName(int32_t index, char* text) {
@@ -71,9 +71,9 @@ void Corvalith2::getParameterName(int32_t index, char* text) {
 int32_t Corvalith2::getChunk(void** data, bool) {
     corvalith2::ParameterFloats values;
     for (int32_t i = 0; i < corvalith2::kNumParameters; ++i)
-        values[i] = engine.getParameter(i);
-    corvalith2::encodeStateChunk(values, chunk);
-    *data = chunk.data();
+        values[i] = engine_.getParameter(i);
+    corvalith2::encodeStateChunk(values, chunk_);
+    *data = chunk_.data();
     return corvalith2::kStateChunkSize;
 }
 
@@ -81,7 +81,7 @@ int32_t Corvalith2::setChunk(void* data, int32_t byteSize, bool) {
     corvalith2::ParameterFloats values;
     if (!corvalith2::decodeStateChunk(data, byteSize, values)) return 0;
     for (int32_t i = 0; i < corvalith2::kNumParameters; ++i)
-        engine.setParameter(i, values[i]);
+        engine_.setParameter(i, values[i]);
     return 0;
 }
 
@@ -99,7 +99,7 @@ bool Corvalith2::getProductString(char* text) {
 
 int32_t Corvalith2::canDo(char* text) {
     const std::string_view asked(text);
-    for (std::string_view capability : canDoSet)
+    for (std::string_view capability : canDoSet_)
         if (asked == capability) return 1;
     return -1;
 }

@@ -32,8 +32,8 @@ class Corvalith2 : public AudioEffectX {
     void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
     void processDoubleReplacing(double** inputs, double** outputs, int32_t sampleFrames) override;
 
-    void setParameter(int32_t index, float value) override { engine.setParameter(index, value); }
-    float getParameter(int32_t index) override { return engine.getParameter(index); }
+    void setParameter(int32_t index, float value) override { engine_.setParameter(index, value); }
+    float getParameter(int32_t index) override { return engine_.getParameter(index); }
 
     void setProgramName(char* name) override;
     void getProgramName(char* name) override;
@@ -51,14 +51,14 @@ class Corvalith2 : public AudioEffectX {
     int32_t canDo(char* text) override;
     VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }
 
-    const corvalith2::Engine& signalEngine() const { return engine; }
+    const corvalith2::Engine& signalEngine() const { return engine_; }
 
   private:
-    char programName[kVstMaxProgNameLen + 1] = {};
-    std::array<std::string_view, 3> canDoSet;
-    corvalith2::Engine engine;
+    char programName_[kVstMaxProgNameLen + 1] = {};
+    std::array<std::string_view, 3> canDoSet_;
+    corvalith2::Engine engine_;
     // Handed to the host by getChunk; valid until the next getChunk or destruction.
-    corvalith2::StateChunk chunk = {};
+    corvalith2::StateChunk chunk_ = {};
 };
 
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster);

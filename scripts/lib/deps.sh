@@ -32,8 +32,9 @@ ensure_packages() {
 BUILD_PACKAGES="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev libebur128-dev"
 # What the tests need beyond the build: Ardour 7 as a real host of the module (tests/ardour).
 HOST_TEST_PACKAGES="ardour python3 valgrind"
-# The sanitizer and fuzzing builds (clang with its runtimes).
-SANITIZER_PACKAGES="clang libclang-rt-14-dev"
+# The sanitizer and fuzzing builds: clang and the runtimes of that same version (both
+# packages name Debian's default clang, so the runtimes follow whichever version it is).
+SANITIZER_PACKAGES="clang libclang-rt-dev"
 # The Windows DLL, cross-built, and Wine to run its tests.
 WINDOWS_BUILD_PACKAGES="cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest"
 WINDOWS_TEST_PACKAGES="wine wine64"
