@@ -47,6 +47,12 @@ const MusicSignal& signalAt(double rate) {
     return rate < 100000.0 ? at44100 : at192000;
 }
 
+corvalith2::BlockValues blockValuesFor(const Settings& s, double dither, float rate) {
+    const corvalith2::ParameterValues p = {s.sidepass, s.glue,  s.scope, s.skronk,
+                                           s.girth,    s.drive, dither};
+    return corvalith2::BlockValues::compute(rate, p);
+}
+
 template <class Sample> struct Buffers {
     std::vector<Sample> inL, inR, outL, outR;
     explicit Buffers(const MusicSignal& s)
@@ -89,14 +95,8 @@ void literalChain(benchmark::State& state, const Settings& settings, OutputMode 
     Buffers<double> buffers(signalAt(rate));
     const Engine engine([] { return 1; });
     corvalith2::EngineState s = engine.state();
-    const corvalith2::ParameterValues p = {settings.sidepass,
-                                           settings.glue,
-                                           settings.scope,
-                                           settings.skronk,
-                                           settings.girth,
-                                           settings.drive,
-                                           corvalith2::ditherValueFor(mode)};
-    const corvalith2::BlockValues b = corvalith2::BlockValues::compute(rate, p);
+    const corvalith2::BlockValues b =
+        blockValuesFor(settings, corvalith2::ditherValueFor(mode), rate);
     const int32_t frames = static_cast<int32_t>(buffers.inL.size());
     for (auto _ : state) {
         for (int32_t start = 0; start < frames; start += kBlockFrames) {
@@ -171,14 +171,8 @@ Recorded cosOf(Recorded x) {
 
 RequiredCalls recordRequiredCalls(const Settings& settings, float rate) {
     const Engine engine([] { return 1; });
-    const corvalith2::ParameterValues p = {settings.sidepass,
-                                           settings.glue,
-                                           settings.scope,
-                                           settings.skronk,
-                                           settings.girth,
-                                           settings.drive,
-                                           1.5};
-    const corvalith2::BlockValues b = corvalith2::BlockValues::compute(rate, p);
+    const corvalith2::BlockValues b =
+        blockValuesFor(settings, corvalith2::ditherValueFor(corvalith2::kModeUnchanged), rate);
     corvalith2::ChainStagesOf<Recorded> stages;
     const MusicSignal& signal = signalAt(rate);
     RequiredCalls calls;

@@ -66,8 +66,6 @@ inline void decayDigitCounts(DigitCounts& counts) {
 // Mode 4 ("Zell"): error-feedback rounding that steers the chosen steps' leading digits toward
 // Benford's distribution.
 struct BenfordQuantizer {
-    static constexpr double kDecayTrigger = corvalith2::kDecayTrigger;
-
     DigitCounts digitCountL = digitExpected;
     DigitCounts digitCountR = digitExpected;
     double benfordErrL = 0.0;

@@ -9,6 +9,8 @@
 
 namespace corvalith2 {
 
+// The trend's slope sum (slopeSumLiteral, trend_rounding.h) and history in less time.
+
 // An entry for which the sum telescopes: an integer no larger than 2^23 in magnitude.
 //
 // Why: if every entry h[0..w] is such an integer, each difference h[i+1] - h[i] is an exact

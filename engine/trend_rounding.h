@@ -121,8 +121,6 @@ CORVALITH2_ALWAYS_INLINE V quorvaneStep(bool leakFlip, V blend, V& leakA, V& lea
 
 // Modes 0 ("Mulv") and 1 ("Quorvane") share the two histories.
 struct TrendRounding {
-    static constexpr double kLeak = kTrendLeak;
-
     OutputHistory outHistL{};
     OutputHistory outHistR{};
     double leakAL = 0.0;
