@@ -47,6 +47,9 @@ class Lv2Bundle {
         lilv_node_free(bundle);
         LilvNode* pluginUri = lilv_new_uri(world_, CORVALITH2_LV2_URI);
         plugin_ = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), pluginUri);
+        // lilv reads the plug-in's own file on the first question about it; queries of the
+        // world as a whole need it read already.
+        lilv_world_load_resource(world_, pluginUri);
         lilv_node_free(pluginUri);
         if (!plugin_)
             ADD_FAILURE() << "lilv finds no " CORVALITH2_LV2_URI " in " CORVALITH2_LV2_BUNDLE;
