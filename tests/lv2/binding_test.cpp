@@ -14,13 +14,13 @@
 #include <lv2/urid/urid.h>
 
 #include <array>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -169,7 +169,8 @@ TEST_P(Lv2BindingPerMode, InPlaceAndSeparateBuffersRenderLikeTheVstModule) {
 // and some call run(0).
 TEST_P(Lv2BindingPerMode, ABurstOfRunSizesRendersLikeOneVstCall) {
     const Controls controls = defaultsWithDither(GetParam());
-    const std::vector<uint32_t> sizes = {0, 1, 1, 7, 0, 333, 1, 4096, 0, 2047, 5515};
+    const std::vector<uint32_t> sizes = {0, 1, 1, 7, 0, 333, 1, 4096, 0, 2047, 5514};
+    ASSERT_EQ(std::accumulate(sizes.begin(), sizes.end(), size_t{0}), music().left.size());
     Lv2Instance lv2(controls);
     ASSERT_TRUE(lv2.valid());
     lv2.activate();

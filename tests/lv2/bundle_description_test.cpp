@@ -10,7 +10,7 @@
 #include <lilv/lilv.h>
 
 #include <algorithm>
-#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
