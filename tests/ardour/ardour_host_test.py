@@ -3,8 +3,9 @@
 as the VST module (--format vst) or the LV2 bundle (--format lv2).
 
 Four steps, each against what Ardour itself did:
-  scan     VST: Ardour's out-of-process scanner reads the module's identity. LV2: Ardour lists
-           the bundle's plug-in by its URI, with its name, maker and channels;
+  scan     VST: Ardour's out-of-process scanner reads the module's identity. LV2: the bundle
+           is installed by scripts/install into the private home, and Ardour lists its plug-in
+           by URI, with its name, maker and channels;
   session  a stereo track with the plug-in in a new session on the dummy backend, its seven
            parameters listed (for LV2, Dither as a drop-down of the six modes), two of them set
            through the host, the session saved;
@@ -397,10 +398,12 @@ class Lv2HostTest(HostTest):
         self.steps = (("session", self.session), ("render", self.render),
                       ("restore", self.restore))
         self.uri = uri
-        lv2_dir = os.path.join(work, "lv2")
-        shutil.copytree(bundle, os.path.join(lv2_dir, os.path.basename(bundle.rstrip("/"))))
-        # Replaces lilv's whole search path: this bundle, and the specification's bundles.
-        self.env["LV2_PATH"] = lv2_dir + ":/usr/lib/lv2"
+        # Installed as a user installs it, into the private home's ~/.lv2.
+        run_tool([os.path.join(HERE, "..", "..", "scripts", "install"), "--build",
+                  os.path.dirname(bundle.rstrip("/"))], self.env, "scripts/install")
+        # Replaces lilv's whole search path, which would also take any bundles installed on
+        # this machine: the home's bundles, and the specification's.
+        self.env["LV2_PATH"] = os.path.join(self.env["HOME"], ".lv2") + ":/usr/lib/lv2"
 
     def plugin_id(self):
         return self.uri
