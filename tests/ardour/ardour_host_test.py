@@ -5,9 +5,10 @@ as the VST module (--format vst) or the LV2 bundle (--format lv2).
 Four steps, each against what Ardour itself did:
   scan     VST only: Ardour's out-of-process scanner reads the module's identity. (LV2 has
            no scanner: the bundle is installed by scripts/install into the private home.)
-  session  Ardour lists the plug-in with its name, maker and channels; a stereo track with the plug-in in a new session on the dummy backend, its seven
-           parameters listed (for LV2, Dither as a drop-down of the six modes), two of them set
-           through the host, the session saved;
+  session  Ardour lists the plug-in with its name, maker and channels; a stereo track with
+           the plug-in in a new session on the dummy backend, its seven parameters listed (for
+           LV2, Dither as a drop-down of the six modes), two of them set through the host, the
+           session saved;
   render   Ardour's exporter plays a generated stereo file through it, and the result must equal
            corvalith2-render's output through the VST module for the same file and settings bit
            for bit;
