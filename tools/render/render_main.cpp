@@ -32,7 +32,8 @@ const char* const kUsage =
     "       corvalith2-render --save-preset FILE.fxp [--preset FILE.fxp] [--set NAME=VALUE]...\n"
     "\n"
     "Renders IN (WAV, AIFF, FLAC; mono or stereo) through a VST 2.4 plug-in into OUT.\n"
-    "  --plugin PATH          the plug-in module (default: Corvalith2.so beside this program)\n"
+    "  --plugin PATH          the plug-in module (default: Corvalith2.so beside this program,\n"
+    "                         or in the VST folder it was installed with)\n"
     "  --set NAME=VALUE       a parameter by name, a number in 0..1 or a label such as\n"
     "                         Dither=Zell; may be repeated, applied after --preset\n"
     "  --preset FILE.fxp      load a VST 2 program file\n"
@@ -181,13 +182,17 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     return true;
 }
 
-// Corvalith2.so in the folder of this program's own file, where the build puts both.
+// Corvalith2.so in the folder of this program's own file, where the build puts both, or else in
+// the VST folder that an install put beside this program's folder.
 std::string defaultPluginPath() {
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return "Corvalith2.so";
     std::string path(self, static_cast<size_t>(length));
-    return path.substr(0, path.find_last_of('/') + 1) + "Corvalith2.so";
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    const std::string beside = folder + "Corvalith2.so";
+    if (access(beside.c_str(), F_OK) == 0) return beside;
+    return folder + CORVALITH2_INSTALLED_VST_DIR "/Corvalith2.so";
 }
 
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
