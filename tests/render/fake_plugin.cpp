@@ -1,7 +1,8 @@
 // A stand-in VST 2.4 module for the renderer's tests: copies its input to its output, offers
 // only the 32-bit call, and has no parameters. Built in variants: FAKE_OUTPUTS sets the output
 // count, FAKE_ENTRY_NAME the exported entry's name (anything but VSTPluginMain hides it), and
-// FAKE_INTERRUPT_AT_CALL, when set, has the process interrupted (SIGINT) in that processing call.
+// FAKE_SIGNAL_AT_CALL, when set, sends the process FAKE_SIGNAL (SIGINT unless given) in that
+// processing call.
 #include "aeffect.h"
 
 #include <algorithm>
@@ -28,9 +29,12 @@ intptr_t VST2_CALLBACK dispatch(AEffect* effect, int32_t opcode, int32_t, intptr
 }
 
 void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs, int32_t frames) {
-#if defined(FAKE_INTERRUPT_AT_CALL)
+#if defined(FAKE_SIGNAL_AT_CALL)
+#if !defined(FAKE_SIGNAL)
+#define FAKE_SIGNAL SIGINT
+#endif
     static int calls = 0;
-    if (++calls == FAKE_INTERRUPT_AT_CALL) std::raise(SIGINT);
+    if (++calls == FAKE_SIGNAL_AT_CALL) std::raise(FAKE_SIGNAL);
 #endif
     for (int32_t channel = 0; channel < effect->numOutputs; ++channel)
         std::copy(inputs[channel], inputs[channel] + frames, outputs[channel]);

@@ -55,9 +55,12 @@ class ScratchFolder {
     std::string path_;
 };
 
-// Runs the tool with the arguments as they are (no shell), its output caught in files.
-inline ToolRun runRender(const std::vector<std::string>& args, const std::string& folder) {
-    const std::string outPath = folder + "/.stdout", errPath = folder + "/.stderr";
+// Runs the tool with the arguments as they are (no shell), its output caught in files, or its
+// standard output sent to stdoutTo where that is given.
+inline ToolRun runRender(const std::vector<std::string>& args, const std::string& folder,
+                         const std::string& stdoutTo = "") {
+    const std::string outPath = stdoutTo.empty() ? folder + "/.stdout" : stdoutTo;
+    const std::string errPath = folder + "/.stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -78,9 +81,11 @@ inline ToolRun runRender(const std::vector<std::string>& args, const std::string
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    run.out = fileText(outPath);
     run.err = fileText(errPath);
-    std::filesystem::remove(outPath);
+    if (stdoutTo.empty()) {
+        run.out = fileText(outPath);
+        std::filesystem::remove(outPath);
+    }
     std::filesystem::remove(errPath);
     return run;
 }

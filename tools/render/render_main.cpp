@@ -8,10 +8,12 @@
 #include "program_file.h"
 #include "report.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits.h>
@@ -398,7 +400,8 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
         return false;
     }
 
-    if (!render::PendingOutput::create(options.files[1], output, error)) return false;
+    if (!render::PendingOutput::create(options.files[1], options.force, output, error))
+        return false;
     render::AudioWriter writer;
     const int fd = output.duplicateDescriptor();
     if (fd < 0 || !render::AudioWriter::open(fd, format, 2, info.samplerate, writer, error)) {
@@ -478,6 +481,40 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
     return true;
 }
 
+// The input is never written, and no two outputs of one run share a file, however named.
+bool checkRunFiles(const Options& options, std::string& error) {
+    const bool rendering = options.files.size() == 2;
+    if (rendering) {
+        const std::string& in = options.files[0];
+        const std::string& out = options.files[1];
+        if (render::sameFile(in, out)) {
+            error = out + " is the input file; the input is never overwritten";
+            return false;
+        }
+        if (!options.preset.empty() && render::sameFile(options.preset, out)) {
+            error = out + " is the --preset file; it is never overwritten by audio";
+            return false;
+        }
+        if (!render::checkDestination(out, options.force, error)) return false;
+    }
+    if (options.savePreset.empty()) return true;
+    if (rendering && (render::sameFile(options.savePreset, options.files[0]) ||
+                      render::sameFile(options.savePreset, options.files[1]))) {
+        error = "--save-preset " + options.savePreset + " names an audio file of this run";
+        return false;
+    }
+    return render::checkDestination(options.savePreset, options.force, error);
+}
+
+bool printReport(const render::RenderReport& report, bool json, std::string& error) {
+    const std::string text = json ? render::reportJson(report) : render::reportText(report);
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        error = std::string("cannot write the report: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 int run(int argc, char** argv) {
     Options options;
     std::string error;
@@ -489,19 +526,7 @@ int run(int argc, char** argv) {
     const bool rendering = options.files.size() == 2;
 
     // Refusals that need no plug-in come first.
-    if (rendering) {
-        const std::string& in = options.files[0];
-        const std::string& out = options.files[1];
-        if (in == out || render::sameFile(in, out))
-            return fail(out + " is the input file; the input is never overwritten");
-        if (!options.force && render::fileExists(out))
-            return fail(out + " exists (give --force to replace it)");
-    }
-    if (!options.savePreset.empty() && !options.force && render::fileExists(options.savePreset))
-        return fail(options.savePreset + " exists (give --force to replace it)");
-    if (!options.savePreset.empty() && rendering &&
-        (options.savePreset == options.files[0] || options.savePreset == options.files[1]))
-        return fail("--save-preset " + options.savePreset + " names an audio file of this run");
+    if (!checkRunFiles(options, error)) return fail(error);
 
     // The plug-in seeds its noise from the C library's rand() when it is created. Nothing in
     // this program draws from rand() before that, so every run starts from the same seeds.
@@ -529,9 +554,11 @@ int run(int argc, char** argv) {
     if (options.list) printPluginList(*plugin, pluginPath);
 
     render::PendingOutput preset;
+    std::vector<render::PendingOutput*> outputs;
     if (!options.savePreset.empty()) {
         const std::vector<uint8_t> bytes = currentProgram(*plugin);
-        if (!render::PendingOutput::create(options.savePreset, preset, error) ||
+        outputs.push_back(&preset);
+        if (!render::PendingOutput::create(options.savePreset, options.force, preset, error) ||
             !preset.writeAll(bytes.data(), bytes.size(), error))
             return fail("cannot save preset " + options.savePreset + ": " + error);
     }
@@ -543,15 +570,14 @@ int run(int argc, char** argv) {
         if (report.plugin.empty()) report.plugin = pluginPath;
         if (!renderFile(*plugin, options, audio, report, error)) return fail(error);
         if (interruptedBy) return fail("interrupted");
-        if (!audio.commit(options.force, error)) return fail(error);
+        outputs.push_back(&audio);
     }
-    if (!options.savePreset.empty() && !preset.commit(options.force, error)) return fail(error);
-
-    if (rendering && !options.quiet) {
-        const std::string text =
-            options.json ? render::reportJson(report) : render::reportText(report);
-        std::fputs(text.c_str(), stdout);
-    }
+    // The report goes out before the files take their names, so that a report that cannot be
+    // written leaves no file behind either.
+    if (!render::prepareAll(outputs, error)) return fail(error);
+    if (rendering && !options.quiet && !printReport(report, options.json, error))
+        return fail(error);
+    if (!render::publishAll(outputs, error)) return fail(error);
     return 0;
 }
 
