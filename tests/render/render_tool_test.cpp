@@ -296,6 +296,22 @@ TEST(RenderRefusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
         .write(reinterpret_cast<const char*>(otherId.data()), std::streamsize(otherId.size()));
     std::ofstream(folder.file("truncated.fxp"), std::ios::binary)
         .write(reinterpret_cast<const char*>(preset.data()), std::streamsize(preset.size() - 3));
+    // Audio files cut in half, one damaged in its middle, and one with no frames.
+    for (const char* name : {"cut.flac", "cut.aiff", "cut.wav", "damaged.flac"}) {
+        const int major = std::string(name).find(".flac") != std::string::npos   ? SF_FORMAT_FLAC
+                          : std::string(name).find(".aiff") != std::string::npos ? SF_FORMAT_AIFF
+                                                                                 : SF_FORMAT_WAV;
+        writeAudio(folder.file(name), toneMix(major | SF_FORMAT_PCM_16, 2, 44100, 88200, 16));
+        const auto size = std::filesystem::file_size(folder.file(name));
+        if (std::string(name) == "damaged.flac") {
+            std::fstream file(folder.file(name), std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(std::streamoff(size / 2));
+            file.write(std::string(4096, '\xA5').data(), 4096);
+        } else {
+            std::filesystem::resize_file(folder.file(name), size / 2);
+        }
+    }
+    writeAudio(folder.file("empty.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0));
 
     const std::string out = folder.file("out.wav");
     const std::string allNames = "Sidepas, Glue, Scope, Skronk, Girth, Drive, Dither";
@@ -330,6 +346,15 @@ TEST(RenderRefusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
         {{in, folder.file("out.flac")}, {"named as FLAC", "--format"}},
         {{in, folder.file("no-such-folder/out.wav")}, {"cannot create a file in"}},
         {{in, out, "--save-preset", folder.file("good.fxp")}, {"good.fxp exists"}},
+        {{folder.file("cut.flac"), out, "--format", "wav"},
+         {"cut.flac is cut short", "announces 88200 frames"}},
+        {{folder.file("damaged.flac"), out, "--format", "wav"},
+         {"damaged.flac is cut short or damaged"}},
+        {{folder.file("cut.aiff"), out, "--format", "wav"},
+         {"cut.aiff is cut short", "bytes of samples"}},
+        {{folder.file("cut.wav"), out}, {"cut.wav is cut short", "bytes of samples"}},
+        {{folder.file("empty.wav"), folder.file("out.flac"), "--format", "flac"},
+         {"empty.wav holds no samples", "--format wav"}},
     };
     const std::set<std::string> namesBefore = folder.names();
     for (const Case& c : cases) {

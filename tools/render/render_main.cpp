@@ -286,8 +286,10 @@ bool isKeepableSubtype(int subtype) {
     }
 }
 
-// The output's libsndfile format: the input's, changed by --format and --bits.
-bool outputFormat(const Options& options, const SF_INFO& input, int& format, std::string& error) {
+// The output's libsndfile format: the input's, changed by --format and --bits, in a container
+// that can hold the frames.
+bool outputFormat(const Options& options, const SF_INFO& input, int64_t frames, int& format,
+                  std::string& error) {
     const int major = options.format.empty() ? input.format & SF_FORMAT_TYPEMASK
                                              : render::majorFromFormatOption(options.format);
     const int inputSubtype = input.format & SF_FORMAT_SUBMASK;
@@ -317,7 +319,13 @@ bool outputFormat(const Options& options, const SF_INFO& input, int& format, std
                 render::majorName(major) + ": give --format to choose";
         return false;
     }
-    format = major | subtype;
+    const int container = render::containerFor(major, subtype, 2, frames);
+    if (!container) {
+        error = render::majorName(major) + " cannot hold " + std::to_string(frames) +
+                " frames of " + render::subtypeName(subtype) + " (4 GiB): give --format wav";
+        return false;
+    }
+    format = container | subtype;
     return true;
 }
 
@@ -386,7 +394,7 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
         return false;
     }
     int format = 0;
-    if (!outputFormat(options, info, format, error)) return false;
+    if (!outputFormat(options, info, reader.announcedFrames(), format, error)) return false;
 
     const bool offersDouble = plugin.hasFlag(effFlagsCanDoubleReplacing) &&
                               plugin.effect()->processDoubleReplacing != nullptr;
@@ -454,6 +462,14 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
     progress.finish();
     if (!ok) {
         error = error == "interrupted" ? error : "cannot write " + options.files[1] + ": " + error;
+        return false;
+    }
+    if (!reader.readWhole(frames, error)) {
+        error = inPath + " " + error;
+        return false;
+    }
+    if (frames == 0 && (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+        error = inPath + " holds no samples, and FLAC has no empty file: give --format wav";
         return false;
     }
     if (!writer.close(error)) {
