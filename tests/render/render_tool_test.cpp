@@ -1,6 +1,7 @@
 // corvalith2-render as a user runs it: its output against the plug-in's own processing calls,
 // the file formats, the refusals, presets, parameter settings and the loudness report.
 #include "plugin_host.h"
+#include "program_file.h"
 #include "render_test_support.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +297,25 @@ TEST(RenderRefusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
         .write(reinterpret_cast<const char*>(otherId.data()), std::streamsize(otherId.size()));
     std::ofstream(folder.file("truncated.fxp"), std::ios::binary)
         .write(reinterpret_cast<const char*>(preset.data()), std::streamsize(preset.size() - 3));
+    // Programs with values no parameter takes, with chunks too short, and things that are no
+    // program file at all.
+    auto writeProgram = [&](const char* name, std::vector<float> values, size_t chunkBytes) {
+        render::ProgramFile program;
+        program.pluginId = fourCharCode('k', 'v', 'r', 'n');
+        program.pluginVersion = 1;
+        program.numParams = 7;
+        program.holdsChunk = values.empty();
+        program.parameters = values;
+        program.chunk.assign(chunkBytes, 0);
+        const std::vector<uint8_t> bytes = render::encodeProgramFile(program);
+        std::ofstream(folder.file(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    writeProgram("nan.fxp", {0, 0, 0.5f, 0.5f, 0.5f, NAN, 1}, 0);
+    writeProgram("loud.fxp", {0, 0, 0.5f, 0.5f, 0.5f, 5.0f, 1}, 0);
+    writeProgram("empty-chunk.fxp", {}, 0);
+    writeProgram("short-chunk.fxp", {}, 27);
+    ASSERT_EQ(mkfifo(folder.file("fifo.fxp").c_str(), 0644), 0);
     // Audio files cut in half, one damaged in its middle, and one with no frames.
     for (const char* name : {"cut.flac", "cut.aiff", "cut.wav", "damaged.flac"}) {
         const int major = std::string(name).find(".flac") != std::string::npos   ? SF_FORMAT_FLAC
@@ -341,6 +361,13 @@ TEST(RenderRefusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
         {{in, out, "--preset", folder.file("truncated.fxp")}, {"refused", "truncated"}},
         {{in, out, "--preset", folder.file("text.txt")}, {"refused", "not a VST program file"}},
         {{in, out, "--preset", folder.file("other-id.fxp")}, {"refused", "unique ID", "'kvrn'"}},
+        {{in, out, "--preset", folder.file("nan.fxp")}, {"refused", "sets Drive to nan"}},
+        {{in, out, "--preset", folder.file("loud.fxp")}, {"refused", "Drive to 5.0", "0..1"}},
+        {{in, out, "--preset", folder.file("empty-chunk.fxp")}, {"refused", "holds 0 bytes"}},
+        {{in, out, "--preset", folder.file("short-chunk.fxp")}, {"holds 27 bytes", "own 28"}},
+        {{in, out, "--preset", folder.file("fifo.fxp")}, {"fifo.fxp", "not a regular file"}},
+        {{in, out, "--preset", "/dev/zero"}, {"/dev/zero", "not a regular file"}},
+        {{in, out, "--preset", in}, {"refused", "not a VST program file"}},
         {{in, folder.file("out.flac"), "--format", "flac", "--bits", "32f"},
          {"cannot hold 32-bit float", "--bits 16 or 24"}},
         {{in, folder.file("out.flac")}, {"named as FLAC", "--format"}},

@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits.h>
 #include <string>
 #include <unistd.h>
@@ -192,31 +190,57 @@ std::string defaultPluginPath() {
     return path.substr(0, path.find_last_of('/') + 1) + "Corvalith2.so";
 }
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+// Every parameter value in 0..1, each named where it is not.
+bool valuesInRange(const vsthost::PluginInstance& plugin, const std::vector<float>& values,
+                   std::string& error) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i] >= 0.0f && values[i] <= 1.0f) continue;
+        error = "it sets " + plugin.parameterName(static_cast<int32_t>(i)) + " to " +
+                std::to_string(values[i]) + ", outside 0..1";
+        return false;
+    }
+    return true;
+}
+
+std::vector<float> parameterValues(const vsthost::PluginInstance& plugin) {
+    std::vector<float> values;
+    for (int32_t i = 0; i < plugin.numParameters(); ++i)
+        values.push_back(plugin.getParameter(i));
+    return values;
+}
+
+bool applyProgram(const vsthost::PluginInstance& plugin, const render::ProgramFile& program,
+                  std::string& error) {
+    if (program.holdsChunk) {
+        const size_t ownBytes = plugin.getChunk(true).size();
+        if (program.chunk.size() < ownBytes) {
+            error = "its chunk holds " + std::to_string(program.chunk.size()) +
+                    " bytes, the plug-in's own " + std::to_string(ownBytes);
+            return false;
+        }
+        plugin.setChunk(program.chunk, true);
+    } else {
+        if (!valuesInRange(plugin, program.parameters, error)) return false;
+        for (size_t i = 0; i < program.parameters.size(); ++i)
+            plugin.setParameter(static_cast<int32_t>(i), program.parameters[i]);
+    }
+    // What a chunk holds only the plug-in knows: the values it took from it must be sound too.
+    return valuesInRange(plugin, parameterValues(plugin), error);
 }
 
 bool loadPreset(const vsthost::PluginInstance& plugin, const std::string& path,
                 std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes)) {
-        error = "cannot read preset " + path;
+    if (!render::readProgramFileBytes(path, bytes, error)) {
+        error = "cannot read preset " + path + ": " + error;
         return false;
     }
     render::ProgramFile program;
     if (!render::decodeProgramFile(bytes, program, error) ||
-        !render::programFitsPlugin(program, *plugin.effect(), error)) {
+        !render::programFitsPlugin(program, *plugin.effect(), error) ||
+        !applyProgram(plugin, program, error)) {
         error = "preset " + path + " refused: " + error;
         return false;
-    }
-    if (program.holdsChunk) {
-        plugin.setChunk(program.chunk, true);
-    } else {
-        for (size_t i = 0; i < program.parameters.size(); ++i)
-            plugin.setParameter(static_cast<int32_t>(i), program.parameters[i]);
     }
     plugin.setProgramName(program.programName);
     return true;
@@ -233,8 +257,7 @@ std::vector<uint8_t> currentProgram(const vsthost::PluginInstance& plugin) {
     if (program.holdsChunk)
         program.chunk = plugin.getChunk(true);
     else
-        for (int32_t i = 0; i < effect.numParams; ++i)
-            program.parameters.push_back(plugin.getParameter(i));
+        program.parameters = parameterValues(plugin);
     return render::encodeProgramFile(program);
 }
 
