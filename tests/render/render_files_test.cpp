@@ -127,3 +127,22 @@ TEST(RenderFiles, OutputNamesUpToTheFileSystemsLimitAreWritten) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(readAudio(folder.file(name)).frames(), 441);
 }
+
+TEST(RenderFiles, SignalsEndEveryWaitAndLeaveNoFile) {
+    // A FIFO that nothing writes blocks the opening of the input until a signal ends it.
+    ScratchFolder folder;
+    ASSERT_EQ(mkfifo(folder.file("fifo.wav").c_str(), 0644), 0);
+    const std::set<std::string> before = folder.names();
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const pid_t pid =
+            startRender({folder.file("fifo.wav"), folder.file("out.wav")}, folder.path());
+        ASSERT_GT(pid, 0);
+        usleep(200000);
+        kill(pid, signal);
+        const ToolRun run = finishRender(pid, folder.path(), 10);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "corvalith2-render: interrupted\n");
+        EXPECT_EQ(folder.names(), before);
+    }
+}

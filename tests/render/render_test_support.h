@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -56,9 +57,9 @@ class ScratchFolder {
     std::string path_;
 };
 
-// Runs the tool with the arguments as they are (no shell), its output caught in files, or its
-// standard output sent to stdoutTo where that is given.
-inline ToolRun runRender(const std::vector<std::string>& args, const std::string& folder,
+// Starts the tool with the arguments as they are (no shell), its output caught in files in the
+// folder, or its standard output sent to stdoutTo where that is given; -1 if it cannot start.
+inline pid_t startRender(const std::vector<std::string>& args, const std::string& folder,
                          const std::string& stdoutTo = "") {
     const std::string outPath = stdoutTo.empty() ? folder + "/.stdout" : stdoutTo;
     const std::string errPath = folder + "/.stderr";
@@ -75,20 +76,38 @@ inline ToolRun runRender(const std::vector<std::string>& args, const std::string
         argv.push_back(arg.data());
     argv.push_back(nullptr);
     pid_t pid;
-    ToolRun run;
-    if (posix_spawn(&pid, RENDER_TOOL, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    if (posix_spawn(&pid, RENDER_TOOL, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    run.err = fileText(errPath);
-    if (stdoutTo.empty()) {
-        run.out = fileText(outPath);
-        std::filesystem::remove(outPath);
+    return pid;
+}
+
+// Waits for a started tool, killed after timeoutSeconds if that is given (its exit code is then
+// -1), and collects what it printed.
+inline ToolRun finishRender(pid_t pid, const std::string& folder, double timeoutSeconds = 0) {
+    ToolRun run;
+    int status = 0;
+    bool exited = pid > 0 && timeoutSeconds <= 0 && waitpid(pid, &status, 0) == pid;
+    for (int waited = 0; pid > 0 && !exited && waited < timeoutSeconds * 100; ++waited) {
+        exited = waitpid(pid, &status, WNOHANG) == pid;
+        if (!exited) usleep(10000);
     }
+    if (exited) {
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    } else if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    const std::string outPath = folder + "/.stdout", errPath = folder + "/.stderr";
+    run.err = fileText(errPath);
+    run.out = fileText(outPath);
+    std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
     return run;
+}
+
+inline ToolRun runRender(const std::vector<std::string>& args, const std::string& folder,
+                         const std::string& stdoutTo = "") {
+    return finishRender(startRender(args, folder, stdoutTo), folder);
 }
 
 // Samples as doubles in -1..1, interleaved; integer PCM read and written as exact steps.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits.h>
+#include <signal.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -46,9 +47,16 @@ const char* const kUsage =
     "  --json                 print the report as JSON\n"
     "  --quiet                print nothing but errors\n";
 
-volatile std::sig_atomic_t interruptedBy = 0;
-extern "C" void onInterrupt(int signal) {
-    interruptedBy = signal;
+// A signal ends the run at once, whatever it waits for (a FIFO without a writer, say): the
+// outputs have no names until they are published, so nothing is left behind. While they get
+// their names the signal waits, so that they get them all.
+volatile std::sig_atomic_t publishing = 0;
+extern "C" void onInterrupt(int) {
+    if (publishing) return;
+    static const char kMessage[] = "corvalith2-render: interrupted\n";
+    const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    static_cast<void>(written);
+    _exit(1);
 }
 
 struct Options {
@@ -461,11 +469,6 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
     int64_t frames = 0;
     bool ok = true;
     while (ok) {
-        if (interruptedBy) {
-            error = "interrupted";
-            ok = false;
-            break;
-        }
         const int64_t got = reader.read(in, options.blockSize);
         if (got <= 0) break;
         inputMeter.add(in, got);
@@ -484,7 +487,7 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
     plugin.setActive(false);
     progress.finish();
     if (!ok) {
-        error = error == "interrupted" ? error : "cannot write " + options.files[1] + ": " + error;
+        error = "cannot write " + options.files[1] + ": " + error;
         return false;
     }
     if (!reader.readWhole(frames, error)) {
@@ -608,7 +611,6 @@ int run(int argc, char** argv) {
         report.plugin = plugin->effectName();
         if (report.plugin.empty()) report.plugin = pluginPath;
         if (!renderFile(*plugin, options, audio, report, error)) return fail(error);
-        if (interruptedBy) return fail("interrupted");
         outputs.push_back(&audio);
     }
     // The report goes out before the files take their names, so that a report that cannot be
@@ -616,6 +618,7 @@ int run(int argc, char** argv) {
     if (!render::prepareAll(outputs, error)) return fail(error);
     if (rendering && !options.quiet && !printReport(report, options.json, error))
         return fail(error);
+    publishing = 1;
     if (!render::publishAll(outputs, error)) return fail(error);
     return 0;
 }
@@ -623,7 +626,10 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signal, onInterrupt);
+        sigaction(signal, &action, nullptr);
     return run(argc, argv);
 }
