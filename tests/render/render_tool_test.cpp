@@ -281,6 +281,19 @@ TEST(RenderOutput, TwentyFourBitFlacHoldsTheNoiseDrawDithersStepsExactly) {
     EXPECT_TRUE(sameBits(asFloat.samples, asFlac.samples));
 }
 
+TEST(RenderOutput, FloatWavsOfTwoRunsAreTheSameBytes) {
+    // A second apart, so that a time stamp in the file would differ.
+    ScratchFolder folder;
+    writeAudio(folder.file("in.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 4410));
+    for (const char* out : {"first.wav", "second.wav"}) {
+        if (std::string(out) == "second.wav") usleep(1100000);
+        ASSERT_EQ(
+            runRender({folder.file("in.wav"), folder.file(out), "--quiet"}, folder.path()).exitCode,
+            0);
+    }
+    EXPECT_EQ(fileBytes(folder.file("first.wav")), fileBytes(folder.file("second.wav")));
+}
+
 TEST(RenderRefusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
     ScratchFolder folder;
     const std::string in = folder.file("in.wav");
@@ -517,4 +530,43 @@ TEST(RenderReport, InputLoudnessOfTheReferenceSineIsMinus23Lufs) {
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("LUFS"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("out: " + folder.file("text.wav")), std::string::npos) << text.out;
+}
+
+TEST(RenderReport, CountsNonFiniteSamplesAndShowsTheirLevelsAsNotANumber) {
+    // Through a pass-through plug-in the NaN and infinities reach the output as they are.
+    ScratchFolder folder;
+    AudioData input = toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 44100);
+    input.samples[1000] = NAN;
+    input.samples[2001] = INFINITY;
+    input.samples[3002] = -INFINITY;
+    writeAudio(folder.file("in.wav"), input);
+    const std::vector<std::string> common = {folder.file("in.wav"), "--plugin", PASSTHROUGH_MODULE};
+
+    std::vector<std::string> args = common;
+    args.push_back(folder.file("float.wav"));
+    const ToolRun text = runRender(args, folder.path());
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("nan LUFS"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("-inf"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("the input held 3 samples that are not finite"), std::string::npos);
+    EXPECT_NE(text.out.find("the output holds 3 samples that are not finite"), std::string::npos);
+
+    // Integer output writes NaN as silence and counts it with the clipped samples.
+    args = common;
+    args.insert(args.end(), {folder.file("pcm.wav"), "--bits", "16", "--json"});
+    const ToolRun json = runRender(args, folder.path());
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(jsonNumberAfter(json.out, "input", "nonfinite_samples"), 3);
+    EXPECT_EQ(jsonNumberAfter(json.out, "output", "nonfinite_samples"), 0);
+    EXPECT_EQ(jsonNumberAfter(json.out, "", "clipped_samples"), 3);
+}
+
+TEST(RenderReport, JsonShowsFileNamesThatAreNotUtf8AsReplacementCharacters) {
+    ScratchFolder folder;
+    const std::string in = folder.file("in-\xC3\xA9-\xFF-\xC3.wav");
+    writeAudio(in, toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 441, 16));
+    const ToolRun run = runRender({in, folder.file("out.wav"), "--json"}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("in-\xC3\xA9-\\ufffd-\\ufffd.wav"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\xFF'), std::string::npos);
 }

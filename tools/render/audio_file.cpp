@@ -187,6 +187,8 @@ bool AudioWriter::open(int fd, int format, int channels, int sampleRate, AudioWr
     writer.channels_ = channels;
     writer.subtype_ = format & SF_FORMAT_SUBMASK;
     writer.major_ = format & SF_FORMAT_TYPEMASK;
+    // Without a PEAK chunk, whose time stamp would make each render's file differ.
+    sf_command(writer.file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // RF64 for a stream of unknown length; a plain WAV after all if it stays small.
     if (writer.major_ == SF_FORMAT_RF64)
         sf_command(writer.file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
@@ -214,7 +216,10 @@ bool AudioWriter::write(const std::vector<double>& interleaved, int64_t frames,
         intScratch_.resize(count);
         for (size_t i = 0; i < count; ++i) {
             double step = std::nearbyint(interleaved[i] * scale);
-            if (std::isnan(step)) step = 0.0;
+            if (std::isnan(step)) {
+                ++clipped_; // written as silence
+                step = 0.0;
+            }
             if (step > highest || step < -scale) {
                 ++clipped_;
                 step = std::clamp(step, -scale, highest);

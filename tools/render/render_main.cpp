@@ -512,6 +512,8 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
                           render::subtypeName(format & SF_FORMAT_SUBMASK);
     report.input = inputMeter.levels();
     report.output = outputMeter.levels();
+    report.inputNonFinite = inputMeter.nonFiniteSamples();
+    report.outputNonFinite = outputMeter.nonFiniteSamples();
     report.sampleRate = info.samplerate;
     report.inputChannels = info.channels;
     report.frames = frames;
