@@ -76,14 +76,14 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-// The display texts that --list prints, by parameter name.
-std::map<std::string, std::string> listedDisplays(const std::string& listing) {
+// The display texts that --list prints, by parameter name, or with values the values.
+std::map<std::string, std::string> listedDisplays(const std::string& listing, bool values = false) {
     std::map<std::string, std::string> displays;
-    const std::regex line(R"(^\s+\d+\s+(\S+)\s+(\S+)\s+value)");
+    const std::regex line(R"(^\s+\d+\s+(\S+)\s+(\S+)\s+value (\S+))");
     std::smatch match;
     std::istringstream lines(listing);
     for (std::string text; std::getline(lines, text);)
-        if (std::regex_search(text, match, line)) displays[match[1]] = match[2];
+        if (std::regex_search(text, match, line)) displays[match[1]] = match[values ? 3 : 2];
     return displays;
 }
 
@@ -345,6 +345,7 @@ TEST(RenderRefusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
         }
     }
     writeAudio(folder.file("empty.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0));
+    writeAudio(folder.file("5-hz.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 5, 50, 16));
 
     const std::string out = folder.file("out.wav");
     const std::string allNames = "Sidepas, Glue, Scope, Skronk, Girth, Drive, Dither";
@@ -362,7 +363,11 @@ TEST(RenderRefusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
         {{in, out, "--plugin", folder.file("none.so")}, {"cannot load plug-in", "none.so"}},
         {{in, out, "--plugin", folder.file("text.txt")}, {"cannot load plug-in", "text.txt"}},
         {{in, out, "--plugin", NO_ENTRY_MODULE}, {"no VST entry point"}},
-        {{in, out, "--plugin", ONE_OUTPUT_MODULE}, {"1 outputs", "two of each"}},
+        {{in, out, "--plugin", ONE_OUTPUT_MODULE}, {"2 inputs and 1 output;", "two of each"}},
+        {{in, out, "--plugin", ""}, {"--plugin needs a path"}},
+        {{in, out, "--block", "0"}, {"--block 0", "from 1 to"}},
+        {{folder.path(), out}, {"cannot read", "a folder, not an audio file"}},
+        {{folder.file("5-hz.wav"), out}, {"sample rate of 5 Hz", "16 to 2822400 Hz"}},
         {{in, out, "--plugin", PASSTHROUGH_MODULE, "--precision", "64"}, {"no 64-bit processing"}},
         {{in, out, "--plugin", INTERRUPTING_MODULE, "--block", "64"}, {"interrupted"}},
         {{in, out, "--set", "Loudness=1"}, {"unknown parameter 'Loudness'", allNames, "0..1"}},
@@ -501,6 +506,9 @@ TEST(RenderSettings, NamesIgnoreCaseAndDitherTakesItsLabelsOrNumbers) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(listedDisplays(run.out).at(c.parameter), c.display);
     }
+    // A label takes the middle of the values that show it: Bypass shows from 0.834 to 1.
+    const ToolRun bypass = runRender({"--list", "--set", "Dither=Bypass"}, folder.path());
+    EXPECT_EQ(std::strtof(listedDisplays(bypass.out, true).at("Dither").c_str(), nullptr), 0.917f);
 }
 
 TEST(RenderReport, InputLoudnessOfTheReferenceSineIsMinus23Lufs) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace render {
@@ -101,6 +102,11 @@ int containerFor(int major, int subtype, int channels, int64_t frames) {
 }
 
 bool AudioReader::open(const std::string& path, AudioReader& reader, std::string& error) {
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        error = "a folder, not an audio file";
+        return false;
+    }
     reader.info_ = SF_INFO{};
     reader.file_ = sf_open(path.c_str(), SFM_READ, &reader.info_);
     if (!reader.file_) {

@@ -80,6 +80,25 @@ int usageError(const std::string& message) {
     return 2;
 }
 
+// Checks of single option values, each usable by any option parser.
+bool parseBlockSize(const std::string& text, int& frames, std::string& error) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || value < 1 || value > kMaxBlock) {
+        error = "--block " + text + ": expected a whole number of frames from 1 to " +
+                std::to_string(kMaxBlock);
+        return false;
+    }
+    frames = static_cast<int>(value);
+    return true;
+}
+
+bool checkPluginPath(const std::string& path, std::string& error) {
+    if (!path.empty()) return true;
+    error = "--plugin needs a path (without --plugin, Corvalith2.so beside this program is used)";
+    return false;
+}
+
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -122,7 +141,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
         };
         std::string text;
         if (arg == "--plugin") {
-            if (!takeValue(options.plugin)) return false;
+            if (!takeValue(options.plugin) || !checkPluginPath(options.plugin, error)) return false;
         } else if (arg == "--set") {
             if (!takeValue(text)) return false;
             options.settings.push_back(text);
@@ -150,15 +169,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             }
             options.precision = std::atoi(text.c_str());
         } else if (arg == "--block") {
-            if (!takeValue(text)) return false;
-            char* end = nullptr;
-            const long frames = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end != 0 || frames < 1 || frames > kMaxBlock) {
-                error = "--block " + text + ": expected a whole number of frames from 1 to " +
-                        std::to_string(kMaxBlock);
-                return false;
-            }
-            options.blockSize = static_cast<int>(frames);
+            if (!takeValue(text) || !parseBlockSize(text, options.blockSize, error)) return false;
         } else if (arg == "--list") {
             if (!flag(options.list)) return false;
         } else if (arg == "--force") {
@@ -439,18 +450,19 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
         return false;
     }
 
+    render::LoudnessMeter inputMeter(info.channels, info.samplerate);
+    render::LoudnessMeter outputMeter(2, info.samplerate);
+    if (!inputMeter.valid() || !outputMeter.valid()) {
+        error = inPath + " has a sample rate of " + std::to_string(info.samplerate) +
+                " Hz, which the loudness meter cannot measure (it takes 16 to 2822400 Hz)";
+        return false;
+    }
     if (!render::PendingOutput::create(options.files[1], options.force, output, error))
         return false;
     render::AudioWriter writer;
     const int fd = output.duplicateDescriptor();
     if (fd < 0 || !render::AudioWriter::open(fd, format, 2, info.samplerate, writer, error)) {
         error = "cannot write " + options.files[1] + ": " + error;
-        return false;
-    }
-    render::LoudnessMeter inputMeter(info.channels, info.samplerate);
-    render::LoudnessMeter outputMeter(2, info.samplerate);
-    if (!inputMeter.valid() || !outputMeter.valid()) {
-        error = "cannot measure loudness at " + std::to_string(info.samplerate) + " Hz";
         return false;
     }
 
@@ -525,6 +537,11 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
     return true;
 }
 
+// "1 input", "2 inputs".
+std::string counted(int32_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 // The input is never written, and no two outputs of one run share a file, however named.
 bool checkRunFiles(const Options& options, std::string& error) {
     const bool rendering = options.files.size() == 2;
@@ -581,9 +598,9 @@ int run(int argc, char** argv) {
     if (!plugin) return fail("plug-in " + pluginPath + ": " + error);
     const AEffect& effect = *plugin->effect();
     if (effect.numInputs != 2 || effect.numOutputs != 2)
-        return fail("plug-in " + pluginPath + " has " + std::to_string(effect.numInputs) +
-                    " inputs and " + std::to_string(effect.numOutputs) +
-                    " outputs; only plug-ins with two of each can render stereo files");
+        return fail("plug-in " + pluginPath + " has " + counted(effect.numInputs, "input") +
+                    " and " + counted(effect.numOutputs, "output") +
+                    "; only plug-ins with two of each can render stereo files");
 
     if (!options.preset.empty() && !loadPreset(*plugin, options.preset, error)) return fail(error);
     std::vector<render::ParameterSetting> settings;
