@@ -511,6 +511,16 @@ TEST(RenderSettings, NamesIgnoreCaseAndDitherTakesItsLabelsOrNumbers) {
     EXPECT_EQ(std::strtof(listedDisplays(bypass.out, true).at("Dither").c_str(), nullptr), 0.917f);
 }
 
+TEST(RenderSettings, ListScansForLabelsOnlyWhereAParameterShowsOne) {
+    // The module ends itself once it has shown 30 display texts per parameter and 2000 more.
+    ScratchFolder folder;
+    const ToolRun run = runRender({"--list", "--plugin", MANY_PARAMETERS_MODULE}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("parameters: 300"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  (Off)"), std::string::npos) << run.out;
+    EXPECT_EQ(listedDisplays(run.out).at("P299"), "0.000");
+}
+
 TEST(RenderReport, InputLoudnessOfTheReferenceSineIsMinus23Lufs) {
     // A 1 kHz sine at -23 dBFS in both channels for 20 s reads -23.0 LUFS.
     ScratchFolder folder;
