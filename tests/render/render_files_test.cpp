@@ -116,6 +116,9 @@ TEST(RenderFiles, AKilledRenderOrALostReportLeavesNoFile) {
     EXPECT_EQ(full.exitCode, 1);
     EXPECT_EQ(full.err, "corvalith2-render: cannot write the report: No space left on device\n");
     EXPECT_EQ(folder.names(), before);
+    const ToolRun list = runRender({"--list"}, folder.path(), "/dev/full");
+    EXPECT_EQ(list.exitCode, 1);
+    EXPECT_EQ(list.err, "corvalith2-render: cannot write the list: No space left on device\n");
 }
 
 TEST(RenderFiles, OutputNamesUpToTheFileSystemsLimitAreWritten) {

@@ -567,13 +567,17 @@ bool checkRunFiles(const Options& options, std::string& error) {
     return render::checkDestination(options.savePreset, options.force, error);
 }
 
+// False, with the reason, if what went to standard output could not all be written.
+bool stdoutWritten(const std::string& what, std::string& error) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    error = "cannot write the " + what + ": " + std::strerror(errno);
+    return false;
+}
+
 bool printReport(const render::RenderReport& report, bool json, std::string& error) {
     const std::string text = json ? render::reportJson(report) : render::reportText(report);
-    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        error = std::string("cannot write the report: ") + std::strerror(errno);
-        return false;
-    }
-    return true;
+    std::fputs(text.c_str(), stdout);
+    return stdoutWritten("report", error);
 }
 
 int run(int argc, char** argv) {
@@ -612,7 +616,10 @@ int run(int argc, char** argv) {
     for (const auto& setting : settings)
         plugin->setParameter(setting.index, setting.value);
 
-    if (options.list) printPluginList(*plugin, pluginPath);
+    if (options.list) {
+        printPluginList(*plugin, pluginPath);
+        if (!stdoutWritten("list", error)) return fail(error);
+    }
 
     render::PendingOutput preset;
     std::vector<render::PendingOutput*> outputs;
