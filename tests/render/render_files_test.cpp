@@ -27,6 +27,19 @@ std::map<std::string, std::string> snapshot(const ScratchFolder& folder) {
     return entries;
 }
 
+// Waits until the process catches the signal, so that what the signal meets is its handler.
+bool catchesSignal(pid_t pid, int signal) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigCgt:", 0) == 0 &&
+                (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1))
+                return true;
+        usleep(10000);
+    }
+    return false;
+}
+
 std::string joined(const std::vector<std::string>& args) {
     std::string command;
     for (const std::string& arg : args)
@@ -141,7 +154,8 @@ TEST(RenderFiles, SignalsEndEveryWaitAndLeaveNoFile) {
         const pid_t pid =
             startRender({folder.file("fifo.wav"), folder.file("out.wav")}, folder.path());
         ASSERT_GT(pid, 0);
-        usleep(200000);
+        EXPECT_TRUE(catchesSignal(pid, signal));
+        usleep(100000);
         kill(pid, signal);
         const ToolRun run = finishRender(pid, folder.path(), 10);
         EXPECT_EQ(run.exitCode, 1);
