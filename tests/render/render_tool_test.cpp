@@ -294,6 +294,26 @@ TEST(RenderOutput, FloatWavsOfTwoRunsAreTheSameBytes) {
     EXPECT_EQ(fileBytes(folder.file("first.wav")), fileBytes(folder.file("second.wav")));
 }
 
+TEST(RenderOutput, AStreamedWavOfUnknownLengthIsRenderedWhole) {
+    // A writer that streams leaves the data size at all ones (or at 2^31 - 1).
+    for (const char* unknown : {"\xFF\xFF\xFF\xFF", "\xFF\xFF\xFF\x7F"}) {
+        ScratchFolder folder;
+        writeAudio(folder.file("in.wav"),
+                   toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1000, 16));
+        const std::string bytes = fileText(folder.file("in.wav"));
+        const size_t dataSize = bytes.find("data") + 4;
+        std::fstream file(folder.file("in.wav"), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(std::streamoff(dataSize));
+        file.write(unknown, 4);
+        file.close();
+        const ToolRun run = runRender({folder.file("in.wav"), folder.file("out.wav"), "--quiet",
+                                       "--plugin", PASSTHROUGH_MODULE},
+                                      folder.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(readAudio(folder.file("out.wav")).frames(), 1000);
+    }
+}
+
 TEST(RenderRefusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
     ScratchFolder folder;
     const std::string in = folder.file("in.wav");

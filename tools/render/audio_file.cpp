@@ -114,7 +114,8 @@ bool AudioReader::open(const std::string& path, AudioReader& reader, std::string
         return false;
     }
     // A WAV or AIFF file cut short opens with the frames that are there; its header's claim
-    // is in the library's log, as "data : 352800 (should be 176378)".
+    // is in the library's log, as "data : 352800 (should be 176378)". Writers that stream
+    // mark a length they do not know with all ones.
     char log[8192] = {};
     sf_command(reader.file_, SFC_GET_LOG_INFO, log, sizeof log);
     for (const char* chunk : {"\ndata : ", "SSND : "}) {
@@ -123,7 +124,7 @@ bool AudioReader::open(const std::string& path, AudioReader& reader, std::string
         if (line &&
             std::sscanf(line + std::strlen(chunk), "%lld (should be %lld)", &claimed, &there) ==
                 2 &&
-            claimed > there)
+            claimed > there && claimed != 0xFFFFFFFF && claimed != 0x7FFFFFFF)
             reader.cutShort_ = std::to_string(claimed) + " bytes of samples, the file holds " +
                                std::to_string(there);
     }
