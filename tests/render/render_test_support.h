@@ -58,9 +58,10 @@ class ScratchFolder {
 };
 
 // Starts the tool with the arguments as they are (no shell), its output caught in files in the
-// folder, or its standard output sent to stdoutTo where that is given; -1 if it cannot start.
+// folder, or its standard output sent to stdoutTo where that is given, and stdinBytes (up to
+// a pipe's buffer) on a pipe as its standard input; -1 if it cannot start.
 inline pid_t startRender(const std::vector<std::string>& args, const std::string& folder,
-                         const std::string& stdoutTo = "") {
+                         const std::string& stdoutTo = "", const std::string& stdinBytes = "") {
     const std::string outPath = stdoutTo.empty() ? folder + "/.stdout" : stdoutTo;
     const std::string errPath = folder + "/.stderr";
     posix_spawn_file_actions_t actions;
@@ -69,6 +70,11 @@ inline pid_t startRender(const std::vector<std::string>& args, const std::string
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
+    int stdinPipe[2] = {-1, -1};
+    if (!stdinBytes.empty() && pipe(stdinPipe) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, stdinPipe[0], 0);
+        posix_spawn_file_actions_addclose(&actions, stdinPipe[1]);
+    }
     std::vector<std::string> all = {RENDER_TOOL};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -78,6 +84,11 @@ inline pid_t startRender(const std::vector<std::string>& args, const std::string
     pid_t pid;
     if (posix_spawn(&pid, RENDER_TOOL, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
+    if (stdinPipe[1] >= 0) {
+        close(stdinPipe[0]);
+        if (write(stdinPipe[1], stdinBytes.data(), stdinBytes.size()) < 0) ADD_FAILURE();
+        close(stdinPipe[1]);
+    }
     return pid;
 }
 

@@ -295,22 +295,25 @@ TEST(RenderOutput, FloatWavsOfTwoRunsAreTheSameBytes) {
 }
 
 TEST(RenderOutput, AStreamedWavOfUnknownLengthIsRenderedWhole) {
-    // A writer that streams leaves the data size at all ones (or at 2^31 - 1).
+    // A writer that streams leaves the data size at all ones (or at 2^31 - 1); read from a
+    // pipe, the tool cannot see where the file ends before it gets there.
     for (const char* unknown : {"\xFF\xFF\xFF\xFF", "\xFF\xFF\xFF\x7F"}) {
         ScratchFolder folder;
         writeAudio(folder.file("in.wav"),
                    toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1000, 16));
-        const std::string bytes = fileText(folder.file("in.wav"));
-        const size_t dataSize = bytes.find("data") + 4;
-        std::fstream file(folder.file("in.wav"), std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(std::streamoff(dataSize));
-        file.write(unknown, 4);
-        file.close();
-        const ToolRun run = runRender({folder.file("in.wav"), folder.file("out.wav"), "--quiet",
-                                       "--plugin", PASSTHROUGH_MODULE},
-                                      folder.path());
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(readAudio(folder.file("out.wav")).frames(), 1000);
+        std::string bytes = fileText(folder.file("in.wav"));
+        bytes.replace(bytes.find("data") + 4, 4, unknown, 4);
+        std::ofstream(folder.file("in.wav"), std::ios::binary) << bytes;
+        for (bool piped : {false, true}) {
+            SCOPED_TRACE(piped ? "from a pipe" : "from the file");
+            const std::string out = folder.file(piped ? "piped.wav" : "out.wav");
+            const std::vector<std::string> args = {piped ? "-" : folder.file("in.wav"), out,
+                                                   "--quiet", "--plugin", PASSTHROUGH_MODULE};
+            const ToolRun run = finishRender(
+                startRender(args, folder.path(), "", piped ? bytes : ""), folder.path());
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(readAudio(out).frames(), 1000);
+        }
     }
 }
 

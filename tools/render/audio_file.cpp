@@ -121,10 +121,12 @@ bool AudioReader::open(const std::string& path, AudioReader& reader, std::string
     for (const char* chunk : {"\ndata : ", "SSND : "}) {
         const char* line = std::strstr(log, chunk);
         long long claimed = 0, there = 0;
-        if (line &&
-            std::sscanf(line + std::strlen(chunk), "%lld (should be %lld)", &claimed, &there) ==
-                2 &&
-            claimed > there && claimed != 0xFFFFFFFF && claimed != 0x7FFFFFFF)
+        const int found =
+            line ? std::sscanf(line + std::strlen(chunk), "%lld (should be %lld)", &claimed, &there)
+                 : 0;
+        if (found >= 1 && (claimed == 0xFFFFFFFF || claimed == 0x7FFFFFFF))
+            reader.lengthUnknown_ = true;
+        else if (found == 2 && claimed > there)
             reader.cutShort_ = std::to_string(claimed) + " bytes of samples, the file holds " +
                                std::to_string(there);
     }
@@ -132,7 +134,7 @@ bool AudioReader::open(const std::string& path, AudioReader& reader, std::string
 }
 
 int64_t AudioReader::announcedFrames() const {
-    return info_.frames == SF_COUNT_MAX ? kUnknownFrames : info_.frames;
+    return info_.frames == SF_COUNT_MAX || lengthUnknown_ ? kUnknownFrames : info_.frames;
 }
 
 bool AudioReader::readWhole(int64_t framesRead, std::string& error) const {

@@ -47,6 +47,7 @@ class AudioReader {
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};
     std::string cutShort_; // the header's claim that the file could not meet, if any
+    bool lengthUnknown_ = false;
     std::vector<int32_t> intScratch_;
     std::vector<float> floatScratch_;
 };
