@@ -1,9 +1,9 @@
 // A stand-in VST 2.4 module for the renderer's tests: copies its input to its output, offers
-// only the 32-bit call, and has no parameters. Built in variants: FAKE_OUTPUTS sets the output
-// count, FAKE_ENTRY_NAME the exported entry's name (anything but VSTPluginMain hides it), and
-// FAKE_SIGNAL_AT_CALL, when set, sends the process FAKE_SIGNAL (SIGINT unless given) in that
-// processing call. FAKE_PARAMETERS gives it that many parameters, numbers but for "Off" that the
-// first shows at 0, and a budget of display texts that ends the process when it is spent.
+// only the 32-bit call, and has no parameters unless given some. Built in variants: FAKE_OUTPUTS
+// sets the output count, FAKE_ENTRY_NAME the exported entry's name (anything but VSTPluginMain
+// hides it), and FAKE_SIGNAL_AT_CALL, when set, sends the process FAKE_SIGNAL (SIGINT unless given)
+// in that processing call. FAKE_PARAMETERS gives it that many parameters, numbers but for "Off"
+// that the first shows at 0, and a budget of display texts that ends the process when it is spent.
 #include "aeffect.h"
 
 #include <algorithm>
@@ -24,6 +24,7 @@ int displaysLeft = 30 * kParameters + 2000;
 
 void display(int32_t index, char* text) {
     if (--displaysLeft < 0) std::abort();
+    if (index < 0 || index >= kParameters) return;
     if (index == 0 && values[0] == 0.0f)
         std::strcpy(text, "Off");
     else
