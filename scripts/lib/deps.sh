@@ -28,10 +28,12 @@ ensure_packages() {
     apt-get install -y -qq --no-install-recommends $missing >&2
 }
 
-# What every build needs.
-BUILD_PACKAGES="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev libebur128-dev"
-# What the tests need beyond the build: Ardour 7 as a real host of the module (tests/ardour).
-HOST_TEST_PACKAGES="ardour python3 valgrind"
+# What every build needs (lv2-dev: the LV2 headers; liblilv-dev: the LV2 binding's tests load
+# the bundle with the host library).
+BUILD_PACKAGES="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev libebur128-dev lv2-dev liblilv-dev"
+# What the tests need beyond the build: Ardour 7 as a real host of both modules (tests/ardour),
+# lilv's lv2apply and sord's validator for the LV2 bundle (tests/lv2).
+HOST_TEST_PACKAGES="ardour python3 valgrind lilv-utils sordi"
 # The sanitizer and fuzzing builds: clang and the runtimes of that same version (both
 # packages name Debian's default clang, so the runtimes follow whichever version it is).
 SANITIZER_PACKAGES="clang libclang-rt-dev"

@@ -25,8 +25,10 @@ LoudnessMeter::~LoudnessMeter() {
 }
 
 void LoudnessMeter::add(const std::vector<double>& interleaved, int64_t frames) {
-    if (frames > 0)
-        ebur128_add_frames_double(state_, interleaved.data(), static_cast<size_t>(frames));
+    if (frames <= 0) return;
+    nonFinite_ += std::count_if(interleaved.begin(), interleaved.begin() + frames * channels_,
+                                [](double v) { return !std::isfinite(v); });
+    ebur128_add_frames_double(state_, interleaved.data(), static_cast<size_t>(frames));
 }
 
 Levels LoudnessMeter::levels() const {
@@ -40,6 +42,7 @@ Levels LoudnessMeter::levels() const {
     }
     double loudness = -HUGE_VAL;
     if (ebur128_loudness_global(state_, &loudness) != EBUR128_SUCCESS) loudness = -HUGE_VAL;
+    if (nonFinite_ > 0) loudness = NAN;
     return {decibels(peak), decibels(truePeak), loudness};
 }
 

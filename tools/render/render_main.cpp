@@ -8,13 +8,14 @@
 #include "program_file.h"
 #include "report.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <limits.h>
+#include <signal.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -32,7 +33,8 @@ const char* const kUsage =
     "       corvalith2-render --save-preset FILE.fxp [--preset FILE.fxp] [--set NAME=VALUE]...\n"
     "\n"
     "Renders IN (WAV, AIFF, FLAC; mono or stereo) through a VST 2.4 plug-in into OUT.\n"
-    "  --plugin PATH          the plug-in module (default: Corvalith2.so beside this program)\n"
+    "  --plugin PATH          the plug-in module (default: Corvalith2.so beside this program,\n"
+    "                         or in the VST folder it was installed with)\n"
     "  --set NAME=VALUE       a parameter by name, a number in 0..1 or a label such as\n"
     "                         Dither=Zell; may be repeated, applied after --preset\n"
     "  --preset FILE.fxp      load a VST 2 program file\n"
@@ -46,9 +48,16 @@ const char* const kUsage =
     "  --json                 print the report as JSON\n"
     "  --quiet                print nothing but errors\n";
 
-volatile std::sig_atomic_t interruptedBy = 0;
-extern "C" void onInterrupt(int signal) {
-    interruptedBy = signal;
+// A signal ends the run at once, whatever it waits for (a FIFO without a writer, say): the
+// outputs have no names until they are published, so nothing is left behind. While they get
+// their names the signal waits, so that they get them all.
+volatile std::sig_atomic_t publishing = 0;
+extern "C" void onInterrupt(int) {
+    if (publishing) return;
+    static const char kMessage[] = "corvalith2-render: interrupted\n";
+    const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    static_cast<void>(written);
+    _exit(1);
 }
 
 struct Options {
@@ -70,6 +79,25 @@ int fail(const std::string& message) {
 int usageError(const std::string& message) {
     std::fprintf(stderr, "%s: %s (--help lists the options)\n", kProgram, message.c_str());
     return 2;
+}
+
+// Checks of single option values, each usable by any option parser.
+bool parseBlockSize(const std::string& text, int& frames, std::string& error) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || value < 1 || value > kMaxBlock) {
+        error = "--block " + text + ": expected a whole number of frames from 1 to " +
+                std::to_string(kMaxBlock);
+        return false;
+    }
+    frames = static_cast<int>(value);
+    return true;
+}
+
+bool checkPluginPath(const std::string& path, std::string& error) {
+    if (!path.empty()) return true;
+    error = "--plugin needs a path (without --plugin, Corvalith2.so beside this program is used)";
+    return false;
 }
 
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
@@ -114,7 +142,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
         };
         std::string text;
         if (arg == "--plugin") {
-            if (!takeValue(options.plugin)) return false;
+            if (!takeValue(options.plugin) || !checkPluginPath(options.plugin, error)) return false;
         } else if (arg == "--set") {
             if (!takeValue(text)) return false;
             options.settings.push_back(text);
@@ -142,15 +170,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             }
             options.precision = std::atoi(text.c_str());
         } else if (arg == "--block") {
-            if (!takeValue(text)) return false;
-            char* end = nullptr;
-            const long frames = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end != 0 || frames < 1 || frames > kMaxBlock) {
-                error = "--block " + text + ": expected a whole number of frames from 1 to " +
-                        std::to_string(kMaxBlock);
-                return false;
-            }
-            options.blockSize = static_cast<int>(frames);
+            if (!takeValue(text) || !parseBlockSize(text, options.blockSize, error)) return false;
         } else if (arg == "--list") {
             if (!flag(options.list)) return false;
         } else if (arg == "--force") {
@@ -181,40 +201,70 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     return true;
 }
 
-// Corvalith2.so in the folder of this program's own file, where the build puts both.
+// Corvalith2.so in the folder of this program's own file, where the build puts both, or else in
+// the VST folder that an install put beside this program's folder.
 std::string defaultPluginPath() {
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return "Corvalith2.so";
     std::string path(self, static_cast<size_t>(length));
-    return path.substr(0, path.find_last_of('/') + 1) + "Corvalith2.so";
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    const std::string beside = folder + "Corvalith2.so";
+    if (access(beside.c_str(), F_OK) == 0) return beside;
+    return folder + CORVALITH2_INSTALLED_VST_DIR "/Corvalith2.so";
 }
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+// Every parameter value in 0..1, each named where it is not.
+bool valuesInRange(const vsthost::PluginInstance& plugin, const std::vector<float>& values,
+                   std::string& error) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i] >= 0.0f && values[i] <= 1.0f) continue;
+        error = "it sets " + plugin.parameterName(static_cast<int32_t>(i)) + " to " +
+                std::to_string(values[i]) + ", outside 0..1";
+        return false;
+    }
+    return true;
+}
+
+std::vector<float> parameterValues(const vsthost::PluginInstance& plugin) {
+    std::vector<float> values;
+    for (int32_t i = 0; i < plugin.numParameters(); ++i)
+        values.push_back(plugin.getParameter(i));
+    return values;
+}
+
+bool applyProgram(const vsthost::PluginInstance& plugin, const render::ProgramFile& program,
+                  std::string& error) {
+    if (program.holdsChunk) {
+        const size_t ownBytes = plugin.getChunk(true).size();
+        if (program.chunk.size() < ownBytes) {
+            error = "its chunk holds " + std::to_string(program.chunk.size()) +
+                    " bytes, the plug-in's own " + std::to_string(ownBytes);
+            return false;
+        }
+        plugin.setChunk(program.chunk, true);
+    } else {
+        if (!valuesInRange(plugin, program.parameters, error)) return false;
+        for (size_t i = 0; i < program.parameters.size(); ++i)
+            plugin.setParameter(static_cast<int32_t>(i), program.parameters[i]);
+    }
+    // What a chunk holds only the plug-in knows: the values it took from it must be sound too.
+    return valuesInRange(plugin, parameterValues(plugin), error);
 }
 
 bool loadPreset(const vsthost::PluginInstance& plugin, const std::string& path,
                 std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes)) {
-        error = "cannot read preset " + path;
+    if (!render::readProgramFileBytes(path, bytes, error)) {
+        error = "cannot read preset " + path + ": " + error;
         return false;
     }
     render::ProgramFile program;
     if (!render::decodeProgramFile(bytes, program, error) ||
-        !render::programFitsPlugin(program, *plugin.effect(), error)) {
+        !render::programFitsPlugin(program, *plugin.effect(), error) ||
+        !applyProgram(plugin, program, error)) {
         error = "preset " + path + " refused: " + error;
         return false;
-    }
-    if (program.holdsChunk) {
-        plugin.setChunk(program.chunk, true);
-    } else {
-        for (size_t i = 0; i < program.parameters.size(); ++i)
-            plugin.setParameter(static_cast<int32_t>(i), program.parameters[i]);
     }
     plugin.setProgramName(program.programName);
     return true;
@@ -231,8 +281,7 @@ std::vector<uint8_t> currentProgram(const vsthost::PluginInstance& plugin) {
     if (program.holdsChunk)
         program.chunk = plugin.getChunk(true);
     else
-        for (int32_t i = 0; i < effect.numParams; ++i)
-            program.parameters.push_back(plugin.getParameter(i));
+        program.parameters = parameterValues(plugin);
     return render::encodeProgramFile(program);
 }
 
@@ -284,8 +333,10 @@ bool isKeepableSubtype(int subtype) {
     }
 }
 
-// The output's libsndfile format: the input's, changed by --format and --bits.
-bool outputFormat(const Options& options, const SF_INFO& input, int& format, std::string& error) {
+// The output's libsndfile format: the input's, changed by --format and --bits, in a container
+// that can hold the frames.
+bool outputFormat(const Options& options, const SF_INFO& input, int64_t frames, int& format,
+                  std::string& error) {
     const int major = options.format.empty() ? input.format & SF_FORMAT_TYPEMASK
                                              : render::majorFromFormatOption(options.format);
     const int inputSubtype = input.format & SF_FORMAT_SUBMASK;
@@ -315,7 +366,13 @@ bool outputFormat(const Options& options, const SF_INFO& input, int& format, std
                 render::majorName(major) + ": give --format to choose";
         return false;
     }
-    format = major | subtype;
+    const int container = render::containerFor(major, subtype, 2, frames);
+    if (!container) {
+        error = render::majorName(major) + " cannot hold " + std::to_string(frames) +
+                " frames of " + render::subtypeName(subtype) + " (4 GiB): give --format wav";
+        return false;
+    }
+    format = container | subtype;
     return true;
 }
 
@@ -384,7 +441,7 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
         return false;
     }
     int format = 0;
-    if (!outputFormat(options, info, format, error)) return false;
+    if (!outputFormat(options, info, reader.announcedFrames(), format, error)) return false;
 
     const bool offersDouble = plugin.hasFlag(effFlagsCanDoubleReplacing) &&
                               plugin.effect()->processDoubleReplacing != nullptr;
@@ -398,17 +455,19 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
         return false;
     }
 
-    if (!render::PendingOutput::create(options.files[1], output, error)) return false;
+    render::LoudnessMeter inputMeter(info.channels, info.samplerate);
+    render::LoudnessMeter outputMeter(2, info.samplerate);
+    if (!inputMeter.valid() || !outputMeter.valid()) {
+        error = inPath + " has a sample rate of " + std::to_string(info.samplerate) +
+                " Hz, which the loudness meter cannot measure (it takes 16 to 2822400 Hz)";
+        return false;
+    }
+    if (!render::PendingOutput::create(options.files[1], options.force, output, error))
+        return false;
     render::AudioWriter writer;
     const int fd = output.duplicateDescriptor();
     if (fd < 0 || !render::AudioWriter::open(fd, format, 2, info.samplerate, writer, error)) {
         error = "cannot write " + options.files[1] + ": " + error;
-        return false;
-    }
-    render::LoudnessMeter inputMeter(info.channels, info.samplerate);
-    render::LoudnessMeter outputMeter(2, info.samplerate);
-    if (!inputMeter.valid() || !outputMeter.valid()) {
-        error = "cannot measure loudness at " + std::to_string(info.samplerate) + " Hz";
         return false;
     }
 
@@ -427,11 +486,6 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
     int64_t frames = 0;
     bool ok = true;
     while (ok) {
-        if (interruptedBy) {
-            error = "interrupted";
-            ok = false;
-            break;
-        }
         const int64_t got = reader.read(in, options.blockSize);
         if (got <= 0) break;
         inputMeter.add(in, got);
@@ -450,7 +504,15 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
     plugin.setActive(false);
     progress.finish();
     if (!ok) {
-        error = error == "interrupted" ? error : "cannot write " + options.files[1] + ": " + error;
+        error = "cannot write " + options.files[1] + ": " + error;
+        return false;
+    }
+    if (!reader.readWhole(frames, error)) {
+        error = inPath + " " + error;
+        return false;
+    }
+    if (frames == 0 && (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+        error = inPath + " holds no samples, and FLAC has no empty file: give --format wav";
         return false;
     }
     if (!writer.close(error)) {
@@ -467,6 +529,8 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
                           render::subtypeName(format & SF_FORMAT_SUBMASK);
     report.input = inputMeter.levels();
     report.output = outputMeter.levels();
+    report.inputNonFinite = inputMeter.nonFiniteSamples();
+    report.outputNonFinite = outputMeter.nonFiniteSamples();
     report.sampleRate = info.samplerate;
     report.inputChannels = info.channels;
     report.frames = frames;
@@ -476,6 +540,49 @@ bool renderFile(const vsthost::PluginInstance& plugin, const Options& options,
     report.processingSeconds = std::chrono::duration<double>(elapsed).count();
     report.pluginSeconds = std::chrono::duration<double>(pluginTime).count();
     return true;
+}
+
+// "1 input", "2 inputs".
+std::string counted(int32_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// The input is never written, and no two outputs of one run share a file, however named.
+bool checkRunFiles(const Options& options, std::string& error) {
+    const bool rendering = options.files.size() == 2;
+    if (rendering) {
+        const std::string& in = options.files[0];
+        const std::string& out = options.files[1];
+        if (render::sameFile(in, out)) {
+            error = out + " is the input file; the input is never overwritten";
+            return false;
+        }
+        if (!options.preset.empty() && render::sameFile(options.preset, out)) {
+            error = out + " is the --preset file; it is never overwritten by audio";
+            return false;
+        }
+        if (!render::checkDestination(out, options.force, error)) return false;
+    }
+    if (options.savePreset.empty()) return true;
+    if (rendering && (render::sameFile(options.savePreset, options.files[0]) ||
+                      render::sameFile(options.savePreset, options.files[1]))) {
+        error = "--save-preset " + options.savePreset + " names an audio file of this run";
+        return false;
+    }
+    return render::checkDestination(options.savePreset, options.force, error);
+}
+
+// False, with the reason, if what went to standard output could not all be written.
+bool stdoutWritten(const std::string& what, std::string& error) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    error = "cannot write the " + what + ": " + std::strerror(errno);
+    return false;
+}
+
+bool printReport(const render::RenderReport& report, bool json, std::string& error) {
+    const std::string text = json ? render::reportJson(report) : render::reportText(report);
+    std::fputs(text.c_str(), stdout);
+    return stdoutWritten("report", error);
 }
 
 int run(int argc, char** argv) {
@@ -489,19 +596,7 @@ int run(int argc, char** argv) {
     const bool rendering = options.files.size() == 2;
 
     // Refusals that need no plug-in come first.
-    if (rendering) {
-        const std::string& in = options.files[0];
-        const std::string& out = options.files[1];
-        if (in == out || render::sameFile(in, out))
-            return fail(out + " is the input file; the input is never overwritten");
-        if (!options.force && render::fileExists(out))
-            return fail(out + " exists (give --force to replace it)");
-    }
-    if (!options.savePreset.empty() && !options.force && render::fileExists(options.savePreset))
-        return fail(options.savePreset + " exists (give --force to replace it)");
-    if (!options.savePreset.empty() && rendering &&
-        (options.savePreset == options.files[0] || options.savePreset == options.files[1]))
-        return fail("--save-preset " + options.savePreset + " names an audio file of this run");
+    if (!checkRunFiles(options, error)) return fail(error);
 
     // The plug-in seeds its noise from the C library's rand() when it is created. Nothing in
     // this program draws from rand() before that, so every run starts from the same seeds.
@@ -512,9 +607,9 @@ int run(int argc, char** argv) {
     if (!plugin) return fail("plug-in " + pluginPath + ": " + error);
     const AEffect& effect = *plugin->effect();
     if (effect.numInputs != 2 || effect.numOutputs != 2)
-        return fail("plug-in " + pluginPath + " has " + std::to_string(effect.numInputs) +
-                    " inputs and " + std::to_string(effect.numOutputs) +
-                    " outputs; only plug-ins with two of each can render stereo files");
+        return fail("plug-in " + pluginPath + " has " + counted(effect.numInputs, "input") +
+                    " and " + counted(effect.numOutputs, "output") +
+                    "; only plug-ins with two of each can render stereo files");
 
     if (!options.preset.empty() && !loadPreset(*plugin, options.preset, error)) return fail(error);
     std::vector<render::ParameterSetting> settings;
@@ -526,12 +621,17 @@ int run(int argc, char** argv) {
     for (const auto& setting : settings)
         plugin->setParameter(setting.index, setting.value);
 
-    if (options.list) printPluginList(*plugin, pluginPath);
+    if (options.list) {
+        printPluginList(*plugin, pluginPath);
+        if (!stdoutWritten("list", error)) return fail(error);
+    }
 
     render::PendingOutput preset;
+    std::vector<render::PendingOutput*> outputs;
     if (!options.savePreset.empty()) {
         const std::vector<uint8_t> bytes = currentProgram(*plugin);
-        if (!render::PendingOutput::create(options.savePreset, preset, error) ||
+        outputs.push_back(&preset);
+        if (!render::PendingOutput::create(options.savePreset, options.force, preset, error) ||
             !preset.writeAll(bytes.data(), bytes.size(), error))
             return fail("cannot save preset " + options.savePreset + ": " + error);
     }
@@ -542,23 +642,25 @@ int run(int argc, char** argv) {
         report.plugin = plugin->effectName();
         if (report.plugin.empty()) report.plugin = pluginPath;
         if (!renderFile(*plugin, options, audio, report, error)) return fail(error);
-        if (interruptedBy) return fail("interrupted");
-        if (!audio.commit(options.force, error)) return fail(error);
+        outputs.push_back(&audio);
     }
-    if (!options.savePreset.empty() && !preset.commit(options.force, error)) return fail(error);
-
-    if (rendering && !options.quiet) {
-        const std::string text =
-            options.json ? render::reportJson(report) : render::reportText(report);
-        std::fputs(text.c_str(), stdout);
-    }
+    // The report goes out before the files take their names, so that a report that cannot be
+    // written leaves no file behind either.
+    if (!render::prepareAll(outputs, error)) return fail(error);
+    if (rendering && !options.quiet && !printReport(report, options.json, error))
+        return fail(error);
+    publishing = 1;
+    if (!render::publishAll(outputs, error)) return fail(error);
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signal, onInterrupt);
+        sigaction(signal, &action, nullptr);
     return run(argc, argv);
 }

@@ -18,6 +18,8 @@ struct RenderReport {
     int precision = 0;
     int blockSize = 0;
     int64_t clippedSamples = 0;
+    // NaN or infinite samples read from the input, and held by a floating-point output.
+    int64_t inputNonFinite = 0, outputNonFinite = 0;
     double seconds() const { return sampleRate > 0 ? double(frames) / sampleRate : 0.0; }
     // The whole render (reading, metering, writing) and the plug-in's processing calls alone.
     double processingSeconds = 0.0;
@@ -30,7 +32,8 @@ struct RenderReport {
 };
 
 std::string reportText(const RenderReport& report);
-// One JSON object; levels of silence (minus infinity) are null.
+// One JSON object; levels that are not finite (minus infinity for silence) are null. Bytes of
+// file names that are not UTF-8 are shown as U+FFFD.
 std::string reportJson(const RenderReport& report);
 
 } // namespace render
