@@ -52,7 +52,7 @@ template <class Sample, class Kernel> struct ModeOutputs {
         write(blends[pending][i], pendingStart + i);
     }
 
-    void flush() {
+    CORVALITH2_INLINE_UNDER_FLATTEN void flush() {
         kernel.reserve(pendingCount);
         for (int32_t i = 0; i < pendingCount; ++i)
             writePending(i);
@@ -67,10 +67,12 @@ template <class Sample, class Kernel> struct ModeOutputs {
 // the rest by throughput. No stage feeds an earlier one, except the noise that modes 2, 3 and
 // 5 advance and the input guard reads: there a run ends before a frame whose sample the guard
 // replaces, and the run before it is finished first, so that the guard reads the noise as the
-// frames before it left it.
+// frames before it left it. Everything the loop calls is inlined into it, down to the floors:
+// the build for processors with SSE4.1 below must hold every rounding instruction itself.
 template <class Sample, class Kernel>
-void runBlockWith(EngineState& s, const BlockValues& b, const Sample* const* inputs,
-                  Sample* const* outputs, int32_t sampleFrames) {
+CORVALITH2_INLINE_UNDER_FLATTEN void runBlockWith(EngineState& s, const BlockValues& b,
+                                                  const Sample* const* inputs,
+                                                  Sample* const* outputs, int32_t sampleFrames) {
     const Sample* inL = inputs[0];
     const Sample* inR = inputs[1];
     const InputCoefficients inputCoefficients = b.input;

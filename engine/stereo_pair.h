@@ -20,6 +20,13 @@
 #define CORVALITH2_ALWAYS_INLINE inline
 #define CORVALITH2_ALWAYS_INLINE_LAMBDA
 #endif
+// For what a function built with `flatten` must take in whole: GCC's flatten inlines every
+// level of calls, clang's only the first.
+#if defined(__clang__)
+#define CORVALITH2_INLINE_UNDER_FLATTEN CORVALITH2_ALWAYS_INLINE
+#else
+#define CORVALITH2_INLINE_UNDER_FLATTEN inline
+#endif
 
 namespace corvalith2 {
 
