@@ -182,8 +182,9 @@ template <class Sample> void expectEachDitherValueRunsItsStage() {
 }
 
 // Mode B runs a block, mode A one, then B again. A must leave what B alone uses as B left it,
-// and B's second block must match that of an engine that never ran A but starts it from the
-// filter and shared states A's block left behind.
+// and B's second block must match that of an engine that never ran A: it ran the block between
+// with the output unchanged, which moves the filters as A's block does and no output mode's
+// state, and then took over what A's block left in A's own state, the shared one and the noise.
 template <class Sample> void expectEveryModeContinuesAfterAnother() {
     const StereoBlock<Sample> first = signal<Sample>(200, 0.0);
     const StereoBlock<Sample> between = signal<Sample>(151, 200.0); // odd, so a stray flip shows
@@ -206,9 +207,10 @@ template <class Sample> void expectEveryModeContinuesAfterAnother() {
             }
 
             Engine neverRanA = beforeA;
-            EngineState resumed = engine.state();
-            copyGroups(resumed, beforeA.state(), onlyB);
-            neverRanA.state() = resumed;
+            neverRanA.setParameter(corvalith2::kDither, kUnchangedOutput.dither);
+            between.process(neverRanA);
+            copyGroups(neverRanA.state(), engine.state(), a.groups | kNoise);
+            neverRanA.setParameter(corvalith2::kDither, b.dither);
 
             engine.setParameter(corvalith2::kDither, b.dither);
             const StereoBlock<Sample> out = second.process(engine);
