@@ -2,7 +2,9 @@
 
 #include "engine_state.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -20,59 +22,73 @@ inline uint32_t bitsOf(float v) {
     return b;
 }
 
+// Every field of an engine state in declaration order, handed to `visit` as a reference into
+// the state (a const one for a const state): each double, each array of doubles whole, each
+// flag and each noise generator state.
+template <class Visit, class State> void forEachStateField(Visit&& visit, State& s) {
+    auto slew = [&visit](auto& p) {
+        for (auto* v :
+             {&p.hist0, &p.diff1a, &p.diff2a, &p.diff3a, &p.hist1, &p.diff1b, &p.diff2b, &p.diff3b,
+              &p.hist2, &p.diff1c, &p.diff2c, &p.hist3, &p.diff1d, &p.out, &p.pred, &p.factor})
+            visit(*v);
+    };
+    auto split = [&visit](auto& p) {
+        for (auto* v : {&p.hist0, &p.diff1a, &p.diff2a, &p.hist1, &p.diff1b, &p.diff2b, &p.hist2,
+                        &p.diff1c, &p.diff3, &p.factor, &p.pred, &p.prevPred})
+            visit(*v);
+    };
+    visit(s.input.sideLowA);
+    visit(s.input.sideLowB);
+    visit(s.input.sideLow2);
+    visit(s.input.sideLowFlip);
+    slew(s.slewL);
+    slew(s.slewR);
+    for (auto* p : {&s.upperSplitL, &s.upperSplitR, &s.lowerSplitL, &s.lowerSplitR})
+        split(*p);
+    visit(s.glueL.glueFollow);
+    visit(s.glueR.glueFollow);
+    for (auto* clip : {&s.clipL, &s.clipR}) {
+        visit(clip->clipLast);
+        visit(clip->clipWasPos);
+        visit(clip->clipWasNeg);
+    }
+    visit(s.trend.outHistL);
+    visit(s.trend.outHistR);
+    for (auto* v : {&s.trend.leakAL, &s.trend.leakBL, &s.trend.leakAR, &s.trend.leakBR,
+                    &s.trend.leakErrL, &s.trend.leakErrR})
+        visit(*v);
+    visit(s.trend.leakFlip);
+    visit(s.noiseDraw.prevDrawL);
+    visit(s.noiseDraw.prevDrawR);
+    visit(s.benford.digitCountL);
+    visit(s.benford.digitCountR);
+    visit(s.benford.benfordErrL);
+    visit(s.benford.benfordErrR);
+    visit(s.noiseL);
+    visit(s.noiseR);
+}
+
 // Every field of an engine state as raw bits, in declaration order, so that two states can be
 // compared bit for bit (a memcmp of the struct would also compare its padding). Every
 // not-a-number counts as one: IEEE-754 leaves open which operand's payload and sign an
 // operation passes on, and for commutative operations the compiler picks the operand order.
-inline std::vector<uint64_t> stateBits(const corvalith2::EngineState& s) {
+struct StateBits {
     std::vector<uint64_t> bits;
-    auto add = [&bits](double v) {
+
+    void operator()(double v) {
         if (std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
         bits.push_back(bitsOf(v));
-    };
-    auto addSlew = [&add](const corvalith2::SlewPredictor& p) {
-        for (double v :
-             {p.hist0, p.diff1a, p.diff2a, p.diff3a, p.hist1, p.diff1b, p.diff2b, p.diff3b, p.hist2,
-              p.diff1c, p.diff2c, p.hist3, p.diff1d, p.out, p.pred, p.factor})
-            add(v);
-    };
-    auto addSplit = [&add](const corvalith2::SplitStage& p) {
-        for (double v : {p.hist0, p.diff1a, p.diff2a, p.hist1, p.diff1b, p.diff2b, p.hist2,
-                         p.diff1c, p.diff3, p.factor, p.pred, p.prevPred})
-            add(v);
-    };
-    add(s.input.sideLowA);
-    add(s.input.sideLowB);
-    add(s.input.sideLow2);
-    bits.push_back(s.input.sideLowFlip);
-    addSlew(s.slewL);
-    addSlew(s.slewR);
-    for (const auto* split : {&s.upperSplitL, &s.upperSplitR, &s.lowerSplitL, &s.lowerSplitR})
-        addSplit(*split);
-    add(s.glueL.glueFollow);
-    add(s.glueR.glueFollow);
-    for (const auto* clip : {&s.clipL, &s.clipR}) {
-        add(clip->clipLast);
-        bits.push_back(clip->clipWasPos);
-        bits.push_back(clip->clipWasNeg);
     }
-    for (double v : s.trend.outHistL)
-        add(v);
-    for (double v : s.trend.outHistR)
-        add(v);
-    for (double v : {s.trend.leakAL, s.trend.leakBL, s.trend.leakAR, s.trend.leakBR,
-                     s.trend.leakErrL, s.trend.leakErrR})
-        add(v);
-    bits.push_back(s.trend.leakFlip);
-    add(s.noiseDraw.prevDrawL);
-    add(s.noiseDraw.prevDrawR);
-    for (double v : s.benford.digitCountL)
-        add(v);
-    for (double v : s.benford.digitCountR)
-        add(v);
-    add(s.benford.benfordErrL);
-    add(s.benford.benfordErrR);
-    bits.push_back(s.noiseL);
-    bits.push_back(s.noiseR);
-    return bits;
+    template <std::size_t n> void operator()(const std::array<double, n>& values) {
+        for (double v : values)
+            (*this)(v);
+    }
+    void operator()(bool flag) { bits.push_back(flag); }
+    void operator()(uint32_t noise) { bits.push_back(noise); }
+};
+
+inline std::vector<uint64_t> stateBits(const corvalith2::EngineState& s) {
+    StateBits dump;
+    forEachStateField(dump, s);
+    return dump.bits;
 }
