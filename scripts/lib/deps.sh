@@ -29,7 +29,7 @@ ensure_packages() {
 }
 
 # What every build needs.
-BUILD_PACKAGES="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev libebur128-dev"
+BUILD_PACKAGES="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev libebur128-dev libcli11-dev nlohmann-json3-dev libcairo2-dev"
 # What the tests need beyond the build: Ardour 7 as a real host of the module (tests/ardour).
 HOST_TEST_PACKAGES="ardour python3 valgrind"
 # The sanitizer and fuzzing builds (clang with its runtimes).

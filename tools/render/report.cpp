@@ -39,11 +39,6 @@ std::string jsonString(const std::string& text) {
     return out + "\"";
 }
 
-std::string levelsLine(const char* what, const Levels& levels) {
-    return std::string("  ") + what + level(levels.peakDbfs, "dBFS") + "  " +
-           level(levels.truePeakDbtp, "dBTP") + "  " + level(levels.loudnessLufs, "LUFS") + "\n";
-}
-
 std::string jsonFile(const std::string& path, const std::string& format, const Levels& levels) {
     return "{\"path\": " + jsonString(path) + ", \"format\": " + jsonString(format) +
            ", \"peak_dbfs\": " + jsonNumber(levels.peakDbfs) +
@@ -53,11 +48,17 @@ std::string jsonFile(const std::string& path, const std::string& format, const L
 
 } // namespace
 
+std::string levelsLine(const char* what, const Levels& levels, double rangeLu) {
+    return std::string("  ") + what + level(levels.peakDbfs, "dBFS") + "  " +
+           level(levels.truePeakDbtp, "dBTP") + "  " + level(levels.loudnessLufs, "LUFS") +
+           formatted("  %5.1f LU\n", rangeLu);
+}
+
 std::string reportText(const RenderReport& r) {
     std::string text = "Rendered through " + r.plugin + "\n";
-    text += "            peak          true peak     loudness\n";
-    text += levelsLine("input ", r.input);
-    text += levelsLine("output", r.output);
+    text += "            peak          true peak     loudness       range\n";
+    text += levelsLine("input ", r.input, r.inputRangeLu);
+    text += levelsLine("output", r.output, r.outputRangeLu);
     text += formatted("  %.2f s", r.seconds()) + " at " + std::to_string(r.sampleRate) + " Hz, " +
             std::to_string(r.inputChannels == 1 ? 1 : 2) +
             (r.inputChannels == 1 ? " channel in (fed to both), " : " channels in, ") +

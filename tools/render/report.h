@@ -12,6 +12,7 @@ struct RenderReport {
     std::string inputPath, outputPath;
     std::string inputFormat, outputFormat;
     Levels input{}, output{};
+    double inputRangeLu = 0.0, outputRangeLu = 0.0;
     int sampleRate = 0;
     int inputChannels = 0;
     int64_t frames = 0;
@@ -30,6 +31,8 @@ struct RenderReport {
 };
 
 std::string reportText(const RenderReport& report);
+// "  input   -6.00 dBFS  ...  -21.46 LUFS   5.1 LU", one line of a report.
+std::string levelsLine(const char* what, const Levels& levels, double rangeLu);
 // One JSON object; levels of silence (minus infinity) are null.
 std::string reportJson(const RenderReport& report);
 

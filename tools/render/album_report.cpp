@@ -1,0 +1,166 @@
+#include "album_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+
+namespace render {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// Figures rounded as the text report shows them; levels that are no number (silence) null.
+json rounded(double value, double places) {
+    if (!std::isfinite(value)) return nullptr;
+    const double scale = std::pow(10.0, places);
+    return std::round(value * scale) / scale;
+}
+
+json levelsJson(const std::string& path, const std::string& format, const Levels& levels,
+                double rangeLu) {
+    return {{"path", path},
+            {"format", format},
+            {"peak_dbfs", rounded(levels.peakDbfs, 3)},
+            {"true_peak_dbtp", rounded(levels.truePeakDbtp, 3)},
+            {"loudness_lufs", rounded(levels.loudnessLufs, 3)},
+            {"loudness_range_lu", rounded(rangeLu, 3)}};
+}
+
+const char* statusName(RenderStatus status) {
+    switch (status) {
+    case RenderStatus::Rendered:
+        return "rendered";
+    case RenderStatus::Skipped:
+        return "skipped";
+    case RenderStatus::Interrupted:
+        return "interrupted";
+    case RenderStatus::Failed:
+        break;
+    }
+    return "failed";
+}
+
+json fileJson(const FileResult& file) {
+    if (file.status != RenderStatus::Rendered) {
+        json object = {{"status", statusName(file.status)},
+                       {"input", {{"path", absolutePath(file.input)}}},
+                       {"output", {{"path", absolutePath(file.output)}}}};
+        if (file.status == RenderStatus::Failed) object["error"] = file.error;
+        return object;
+    }
+    const RenderReport& r = file.report;
+    return {{"status", "rendered"},
+            {"plugin", r.plugin},
+            {"input", levelsJson(r.inputPath, r.inputFormat, r.input, r.inputRangeLu)},
+            {"output", levelsJson(r.outputPath, r.outputFormat, r.output, r.outputRangeLu)},
+            {"sample_rate", r.sampleRate},
+            {"input_channels", r.inputChannels},
+            {"frames", r.frames},
+            {"duration_seconds", rounded(r.seconds(), 6)},
+            {"precision", r.precision},
+            {"block_size", r.blockSize},
+            {"clipped_samples", r.clippedSamples},
+            {"speed_x_realtime", rounded(r.speed(), 2)},
+            {"plugin_speed_x_realtime", rounded(r.pluginSpeed(), 2)}};
+}
+
+// File names need not be UTF-8; bytes that are not become U+FFFD rather than invalid JSON.
+std::string dumped(const json& value, int indent) {
+    return value.dump(indent, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string formatted(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string level(double value, const char* unit) {
+    return std::isfinite(value) ? formatted("%.2f ", value) + unit : std::string("-inf ") + unit;
+}
+
+} // namespace
+
+AlbumSummary summarise(const std::vector<FileResult>& files) {
+    AlbumSummary album;
+    std::vector<const LoudnessMeter*> inputs, outputs;
+    album.highestTruePeakDbtp = -HUGE_VAL;
+    for (const FileResult& file : files) {
+        switch (file.status) {
+        case RenderStatus::Rendered:
+            ++album.rendered;
+            inputs.push_back(&file.inputMeter->meter());
+            outputs.push_back(&file.outputMeter->meter());
+            album.highestTruePeakDbtp =
+                std::fmax(album.highestTruePeakDbtp, file.report.output.truePeakDbtp);
+            break;
+        case RenderStatus::Skipped:
+            ++album.skipped;
+            break;
+        case RenderStatus::Failed:
+            ++album.failed;
+            break;
+        case RenderStatus::Interrupted:
+            ++album.interrupted;
+            break;
+        }
+    }
+    album.inputLufs = LoudnessMeter::combinedLoudness(inputs);
+    album.outputLufs = LoudnessMeter::combinedLoudness(outputs);
+    return album;
+}
+
+std::string fileJsonDocument(const FileResult& file) {
+    return dumped(fileJson(file), 1);
+}
+
+std::string batchJsonLines(const std::vector<FileResult>& files, const AlbumSummary& album) {
+    std::string lines;
+    for (const FileResult& file : files)
+        lines += dumped(fileJson(file), -1);
+    const json summary = {{"files", files.size()},
+                          {"rendered", album.rendered},
+                          {"skipped", album.skipped},
+                          {"failed", album.failed},
+                          {"interrupted", album.interrupted},
+                          {"album",
+                           {{"input_loudness_lufs", rounded(album.inputLufs, 3)},
+                            {"output_loudness_lufs", rounded(album.outputLufs, 3)},
+                            {"highest_true_peak_dbtp", rounded(album.highestTruePeakDbtp, 3)}}}};
+    return lines + dumped({{"summary", summary}}, -1);
+}
+
+std::string batchText(const std::vector<FileResult>& files, const AlbumSummary& album) {
+    std::string text;
+    for (const FileResult& file : files) {
+        text += file.input + " -> " + file.output;
+        if (file.status != RenderStatus::Rendered) {
+            text += std::string(": ") +
+                    (file.status == RenderStatus::Failed    ? "failed: " + file.error
+                     : file.status == RenderStatus::Skipped ? "skipped, the output exists"
+                                                            : "interrupted") +
+                    "\n";
+            continue;
+        }
+        const RenderReport& r = file.report;
+        text += formatted(" (%.2f s)\n", r.seconds());
+        text += levelsLine("input ", r.input, r.inputRangeLu);
+        text += levelsLine("output", r.output, r.outputRangeLu);
+        if (r.clippedSamples > 0)
+            text += "  " + std::to_string(r.clippedSamples) + " samples clipped\n";
+    }
+    text += "Album of " + std::to_string(album.rendered) + " rendered files: input " +
+            level(album.inputLufs, "LUFS") + ", output " + level(album.outputLufs, "LUFS") +
+            ", highest true peak " + level(album.highestTruePeakDbtp, "dBTP") + "\n";
+    text += std::to_string(album.rendered) + " rendered, " + std::to_string(album.skipped) +
+            " skipped, " + std::to_string(album.failed) + " failed, " +
+            std::to_string(album.interrupted) + " interrupted\n";
+    for (const FileResult& file : files)
+        if (file.status == RenderStatus::Failed)
+            text += "  failed: " + file.input + ": " + file.error + "\n";
+    return text;
+}
+
+} // namespace render

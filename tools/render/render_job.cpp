@@ -1,0 +1,333 @@
+#include "render_job.h"
+
+#include "audio_file.h"
+#include "block_worker.h"
+#include "interruption.h"
+#include "pending_output.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits.h>
+#include <unistd.h>
+
+namespace render {
+
+namespace {
+
+int formatFamily(int major) {
+    return major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64 ? SF_FORMAT_WAV : major;
+}
+
+bool isKeepableSubtype(int subtype) {
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The output's libsndfile format: the input's, changed by --format and --bits.
+bool outputFormat(const Options& options, const SF_INFO& input, const std::string& out, int& format,
+                  std::string& error) {
+    const int major = outputMajor(options, input.format & SF_FORMAT_TYPEMASK);
+    const int inputSubtype = input.format & SF_FORMAT_SUBMASK;
+    const int subtype = !options.bits.empty()             ? subtypeFromBitsOption(options.bits)
+                        : isKeepableSubtype(inputSubtype) ? inputSubtype
+                                                          : 0;
+    if (!subtype) {
+        error = "the input's samples (" + subtypeName(inputSubtype) +
+                ") cannot be written as they are: give --bits 16, 24, 32f or 64f";
+        return false;
+    }
+    SF_INFO check{};
+    check.format = major | subtype;
+    check.channels = 2;
+    check.samplerate = input.samplerate;
+    if (!sf_format_check(&check)) {
+        error = majorName(major) + " cannot hold " + subtypeName(subtype) + " samples" +
+                (major == SF_FORMAT_FLAC ? ": give --bits 16 or 24"
+                                         : ": give --bits 16, 24, 32f or 64f, or --format");
+        return false;
+    }
+    const int named = majorFromExtension(out);
+    if (named && formatFamily(named) != formatFamily(major)) {
+        error = out + " is named as " + majorName(named) + " but would be written as " +
+                majorName(major) + ": give --format to choose";
+        return false;
+    }
+    format = major | subtype;
+    return true;
+}
+
+// Channel buffers in the processing call's sample type.
+template <class Sample> struct StereoBuffers {
+    std::vector<Sample> inL, inR, outL, outR;
+    explicit StereoBuffers(int frames)
+        : inL(static_cast<size_t>(frames)), inR(static_cast<size_t>(frames)),
+          outL(static_cast<size_t>(frames)), outR(static_cast<size_t>(frames)) {}
+
+    void process(const vsthost::PluginInstance& plugin, const std::vector<double>& in, int channels,
+                 int64_t frames, std::vector<double>& out) {
+        for (int64_t f = 0; f < frames; ++f) {
+            const size_t at = static_cast<size_t>(f * channels);
+            inL[static_cast<size_t>(f)] = static_cast<Sample>(in[at]);
+            inR[static_cast<size_t>(f)] = static_cast<Sample>(in[at + (channels == 2 ? 1 : 0)]);
+        }
+        Sample* inputs[] = {inL.data(), inR.data()};
+        Sample* outputs[] = {outL.data(), outR.data()};
+        plugin.process(inputs, outputs, static_cast<int32_t>(frames));
+        out.resize(static_cast<size_t>(frames) * 2);
+        for (int64_t f = 0; f < frames; ++f) {
+            out[static_cast<size_t>(2 * f)] = outL[static_cast<size_t>(f)];
+            out[static_cast<size_t>(2 * f + 1)] = outR[static_cast<size_t>(f)];
+        }
+    }
+};
+
+// What a render needs once its input is open and its output chosen.
+struct Preparation {
+    AudioReader reader;
+    int format = 0;
+    int precision = 0;
+    PendingOutput output;
+    AudioWriter writer;
+};
+
+bool prepare(const vsthost::PluginInstance& plugin, const Options& options,
+             const FileResult& result, Preparation& p, std::string& error) {
+    if (!AudioReader::open(result.input, p.reader, error)) {
+        error = "cannot read " + result.input + ": " + error;
+        return false;
+    }
+    const SF_INFO& info = p.reader.info();
+    if (info.channels < 1 || info.channels > 2) {
+        error = result.input + " has " + std::to_string(info.channels) +
+                " channels; only mono and stereo files can be rendered";
+        return false;
+    }
+    if (!outputFormat(options, info, result.output, p.format, error)) return false;
+
+    const bool offersDouble = plugin.hasFlag(effFlagsCanDoubleReplacing) &&
+                              plugin.effect()->processDoubleReplacing != nullptr;
+    p.precision = options.precision ? options.precision : offersDouble ? 64 : 32;
+    if (p.precision == 64 && !offersDouble) {
+        error = "the plug-in offers no 64-bit processing: use --precision 32";
+        return false;
+    }
+    if (p.precision == 32 && !plugin.effect()->processReplacing) {
+        error = "the plug-in offers no 32-bit replacing processing call";
+        return false;
+    }
+    if (!PendingOutput::create(result.output, p.output, error)) return false;
+    const int fd = p.output.duplicateDescriptor();
+    if (fd < 0 || !AudioWriter::open(fd, p.format, 2, info.samplerate, p.writer, error)) {
+        error = "cannot write " + result.output + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+// Every part of a meter as a consumer of blocks of its own.
+std::vector<BlockWorker::Consumer> meterParts(TrackMeter& meter) {
+    std::vector<BlockWorker::Consumer> parts;
+    for (int part = 0; part < meter.partCount(); ++part)
+        parts.push_back([&meter, part](const double* s, int64_t n) { meter.add(part, s, n); });
+    return parts;
+}
+
+// The writer and the parts of the two meters each on a thread of their own: the output meter
+// takes the samples as the writer stored them, so every figure is what the file holds.
+class WriteAndMeter {
+  public:
+    WriteAndMeter(AudioWriter& writer, TrackMeter& inputMeter, TrackMeter& outputMeter,
+                  std::vector<ClipSpan>& clips, int64_t clipGapFrames)
+        : writer_(writer), clips_(clips), clipGap_(clipGapFrames),
+          inputWorker_(inputMeter.meter().channels(), meterParts(inputMeter)),
+          outputWorker_(2, meterParts(outputMeter)),
+          writeWorker_(2, {[this](const double* s, int64_t n) { write(s, n); }}) {}
+
+    void add(const std::vector<double>& input, const std::vector<double>& processed,
+             int64_t frames) {
+        inputWorker_.push(input.data(), frames);
+        writeWorker_.push(processed.data(), frames);
+    }
+    bool failed() const { return failed_.load(std::memory_order_relaxed); }
+    // Waits for every block; false with the writer's message if a write failed.
+    bool finish(std::string& error) {
+        inputWorker_.finish();
+        writeWorker_.finish();
+        outputWorker_.finish();
+        error = error_;
+        return !failed();
+    }
+
+  private:
+    void write(const double* samples, int64_t frames) {
+        if (failed()) return;
+        block_.assign(samples, samples + frames * 2);
+        const int64_t clippedBefore = writer_.clippedSamples();
+        if (!writer_.write(block_, frames, stored_, error_)) {
+            failed_ = true;
+            return;
+        }
+        if (const int64_t clipped = writer_.clippedSamples() - clippedBefore) {
+            if (!clips_.empty() && written_ - clips_.back().endFrame < clipGap_) {
+                clips_.back().endFrame = written_ + frames;
+                clips_.back().samples += clipped;
+            } else {
+                clips_.push_back({written_, written_ + frames, clipped});
+            }
+        }
+        written_ += frames;
+        outputWorker_.push(stored_.data(), frames);
+    }
+
+    AudioWriter& writer_;
+    std::vector<ClipSpan>& clips_;
+    const int64_t clipGap_;
+    std::vector<double> block_, stored_;
+    int64_t written_ = 0;
+    std::string error_;
+    std::atomic<bool> failed_{false};
+    BlockWorker inputWorker_, outputWorker_, writeWorker_;
+};
+
+} // namespace
+
+int outputMajor(const Options& options, int inputMajor) {
+    return options.format.empty() ? inputMajor : majorFromFormatOption(options.format);
+}
+
+std::string extensionOf(int major) {
+    switch (formatFamily(major)) {
+    case SF_FORMAT_WAV:
+        return ".wav";
+    case SF_FORMAT_FLAC:
+        return ".flac";
+    case SF_FORMAT_AIFF:
+        return ".aiff";
+    default:
+        return "";
+    }
+}
+
+std::string absolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char folder[PATH_MAX];
+    if (!getcwd(folder, sizeof folder)) return path;
+    return std::string(folder) + "/" + path;
+}
+
+bool mayRender(const Options& options, FileResult& result) {
+    if (result.input == result.output || sameFile(result.input, result.output)) {
+        result.error = result.output + " is the input file; the input is never overwritten";
+        result.status = RenderStatus::Failed;
+        return false;
+    }
+    if (!options.force && fileExists(result.output)) {
+        result.status = options.skipExisting ? RenderStatus::Skipped : RenderStatus::Failed;
+        result.error = options.skipExisting ? ""
+                                            : result.output + " exists (give --force to "
+                                                              "replace it)";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+void fillReport(const Preparation& p, const Options& options, const FileResult& result,
+                int64_t frames, RenderReport& report) {
+    const SF_INFO& info = p.reader.info();
+    report.inputPath = absolutePath(result.input);
+    report.outputPath = absolutePath(result.output);
+    report.inputFormat = majorName(info.format & SF_FORMAT_TYPEMASK) + ", " +
+                         subtypeName(info.format & SF_FORMAT_SUBMASK);
+    report.outputFormat =
+        majorName(p.format & SF_FORMAT_TYPEMASK) + ", " + subtypeName(p.format & SF_FORMAT_SUBMASK);
+    report.input = result.inputMeter->meter().levels();
+    report.output = result.outputMeter->meter().levels();
+    report.inputRangeLu = result.inputMeter->meter().loudnessRange();
+    report.outputRangeLu = result.outputMeter->meter().loudnessRange();
+    report.sampleRate = info.samplerate;
+    report.inputChannels = info.channels;
+    report.frames = frames;
+    report.precision = p.precision;
+    report.blockSize = options.blockSize;
+    report.clippedSamples = p.writer.clippedSamples();
+}
+
+RenderStatus failed(FileResult& result, std::string error) {
+    result.error = std::move(error);
+    return result.status = RenderStatus::Failed;
+}
+
+} // namespace
+
+RenderStatus renderFile(const vsthost::PluginInstance& plugin, const Options& options,
+                        FileResult& result, const std::function<void(int64_t)>& progress) {
+    Preparation p;
+    std::string error;
+    if (!prepare(plugin, options, result, p, error)) return failed(result, error);
+    const SF_INFO& info = p.reader.info();
+    const double curveStep =
+        options.plot.empty() ? 0.0 : curveStepFor(double(info.frames) / info.samplerate);
+    result.inputMeter = std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStep);
+    result.outputMeter = std::make_unique<TrackMeter>(2, info.samplerate, curveStep);
+    if (!result.inputMeter->valid() || !result.outputMeter->valid())
+        return failed(result,
+                      "cannot measure loudness at " + std::to_string(info.samplerate) + " Hz");
+
+    plugin.setSampleRate(static_cast<float>(info.samplerate));
+    plugin.setBlockSize(options.blockSize);
+    plugin.setActive(true);
+    plugin.dispatch(effStartProcess);
+    StereoBuffers<float> singles(p.precision == 32 ? options.blockSize : 0);
+    StereoBuffers<double> doubles(p.precision == 64 ? options.blockSize : 0);
+    std::vector<double> in, processed;
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration pluginTime{};
+    int64_t frames = 0;
+    bool interrupted = false, writeOk = true;
+    {
+        WriteAndMeter sink(p.writer, *result.inputMeter, *result.outputMeter, result.clips,
+                           std::llround(curveStep * info.samplerate));
+        while (!sink.failed()) {
+            if ((interrupted = interruptionRequested())) break;
+            const int64_t got = p.reader.read(in, options.blockSize);
+            if (got <= 0) break;
+            const auto processingStart = std::chrono::steady_clock::now();
+            if (p.precision == 64)
+                doubles.process(plugin, in, info.channels, got, processed);
+            else
+                singles.process(plugin, in, info.channels, got, processed);
+            pluginTime += std::chrono::steady_clock::now() - processingStart;
+            sink.add(in, processed, got);
+            frames += got;
+            progress(got);
+        }
+        writeOk = sink.finish(error);
+    }
+    plugin.dispatch(effStopProcess);
+    plugin.setActive(false);
+    if (interrupted || interruptionRequested()) return result.status = RenderStatus::Interrupted;
+    if (!writeOk || !p.writer.close(error))
+        return failed(result, "cannot write " + result.output + ": " + error);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (!p.output.commit(options.force, error)) return failed(result, error);
+
+    fillReport(p, options, result, frames, result.report);
+    result.report.processingSeconds = std::chrono::duration<double>(elapsed).count();
+    result.report.pluginSeconds = std::chrono::duration<double>(pluginTime).count();
+    return result.status = RenderStatus::Rendered;
+}
+
+} // namespace render

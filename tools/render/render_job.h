@@ -1,0 +1,51 @@
+#pragma once
+
+#include "plugin_host.h"
+#include "render_options.h"
+#include "report.h"
+#include "track_meter.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace render {
+
+enum class RenderStatus { Rendered, Skipped, Failed, Interrupted };
+
+// Output samples clipped to the output format's range in a stretch of frames.
+struct ClipSpan {
+    int64_t firstFrame, endFrame;
+    int64_t samples;
+};
+
+// One input, its output, and what became of it.
+struct FileResult {
+    std::string input, output;
+    RenderStatus status = RenderStatus::Failed;
+    std::string error; // when Failed
+    RenderReport report;
+    std::unique_ptr<TrackMeter> inputMeter, outputMeter;
+    std::vector<ClipSpan> clips;
+};
+
+// The refusals that need no plug-in: an output that is the input, or that exists (which
+// --skip-existing turns into a skip). Sets the result's status unless the render may go on.
+bool mayRender(const Options& options, FileResult& result);
+
+// Renders result.input into result.output through a plug-in instance that is set up and not
+// yet active, and commits the output only when it is complete. progress is told of every
+// block's frames as they are processed.
+RenderStatus renderFile(const vsthost::PluginInstance& plugin, const Options& options,
+                        FileResult& result, const std::function<void(int64_t)>& progress);
+
+// The major format an input is written in: --format's, or else the input's own.
+int outputMajor(const Options& options, int inputMajor);
+// ".wav", ".flac" or ".aiff" for those formats' families; empty for others.
+std::string extensionOf(int major);
+
+std::string absolutePath(const std::string& path);
+
+} // namespace render
