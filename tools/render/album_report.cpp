@@ -1,5 +1,7 @@
 #include "album_report.h"
 
+#include "report.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -69,16 +71,6 @@ json fileJson(const FileResult& file) {
 // File names need not be UTF-8; bytes that are not become U+FFFD rather than invalid JSON.
 std::string dumped(const json& value, int indent) {
     return value.dump(indent, ' ', false, json::error_handler_t::replace) + "\n";
-}
-
-std::string formatted(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string level(double value, const char* unit) {
-    return std::isfinite(value) ? formatted("%.2f ", value) + unit : std::string("-inf ") + unit;
 }
 
 } // namespace
@@ -158,8 +150,7 @@ std::string batchText(const std::vector<FileResult>& files, const AlbumSummary& 
             " skipped, " + std::to_string(album.failed) + " failed, " +
             std::to_string(album.interrupted) + " interrupted\n";
     for (const FileResult& file : files)
-        if (file.status == RenderStatus::Failed)
-            text += "  failed: " + file.input + ": " + file.error + "\n";
+        if (file.status == RenderStatus::Failed) text += "  failed: " + errorNaming(file) + "\n";
     return text;
 }
 

@@ -65,13 +65,6 @@ bool planBatch(const Options& options, std::vector<FileResult>& files, std::stri
         error = "no audio files (.wav, .flac, .aif, .aiff) in " + options.files.front();
         return false;
     }
-    std::error_code failure;
-    fs::create_directories(options.outDir, failure);
-    if (failure || !fs::is_directory(options.outDir)) {
-        error = "cannot make the folder " + options.outDir +
-                (failure ? ": " + failure.message() : ": a file of that name exists");
-        return false;
-    }
     std::map<std::string, std::string> inputByOutput;
     for (const std::string& input : inputs) {
         FileResult file;
@@ -83,6 +76,13 @@ bool planBatch(const Options& options, std::vector<FileResult>& files, std::stri
             return false;
         }
         files.push_back(std::move(file));
+    }
+    std::error_code failure;
+    fs::create_directories(options.outDir, failure);
+    if (failure || !fs::is_directory(options.outDir)) {
+        error = "cannot make the folder " + options.outDir +
+                (failure ? ": " + failure.message() : ": a file of that name exists");
+        return false;
     }
     return true;
 }

@@ -226,6 +226,12 @@ std::string absolutePath(const std::string& path) {
     return std::string(folder) + "/" + path;
 }
 
+std::string errorNaming(const FileResult& result) {
+    return result.error.find(result.input) != std::string::npos
+               ? result.error
+               : result.input + ": " + result.error;
+}
+
 bool mayRender(const Options& options, FileResult& result) {
     if (result.input == result.output || sameFile(result.input, result.output)) {
         result.error = result.output + " is the input file; the input is never overwritten";

@@ -31,6 +31,9 @@ struct FileResult {
     std::vector<ClipSpan> clips;
 };
 
+// The result's error, led by the input's name unless it already names it.
+std::string errorNaming(const FileResult& result);
+
 // The refusals that need no plug-in: an output that is the input, or that exists (which
 // --skip-existing turns into a skip). Sets the result's status unless the render may go on.
 bool mayRender(const Options& options, FileResult& result);

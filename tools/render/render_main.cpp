@@ -217,7 +217,7 @@ void renderFiles(std::vector<FileResult>& files, const Options& options, Instanc
         if (options.batch() && file.status == RenderStatus::Failed) {
             std::lock_guard<std::mutex> lock(reporting);
             progress.clear();
-            fail(file.input + ": " + file.error);
+            fail(render::errorNaming(file));
         }
         progress.fileDone();
     });

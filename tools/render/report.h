@@ -31,9 +31,11 @@ struct RenderReport {
 };
 
 std::string reportText(const RenderReport& report);
+// One number through a printf format.
+std::string formatted(const char* format, double value);
+// "  -6.00 dBFS", or "   -inf dBFS" for silence.
+std::string level(double value, const char* unit);
 // "  input   -6.00 dBFS  ...  -21.46 LUFS   5.1 LU", one line of a report.
 std::string levelsLine(const char* what, const Levels& levels, double rangeLu);
-// One JSON object; levels of silence (minus infinity) are null.
-std::string reportJson(const RenderReport& report);
 
 } // namespace render
