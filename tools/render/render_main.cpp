@@ -3,6 +3,7 @@
 #include "album_report.h"
 #include "batch.h"
 #include "interruption.h"
+#include "loudness_plot.h"
 #include "parameter_settings.h"
 #include "pending_output.h"
 #include "plugin_host.h"
@@ -224,6 +225,14 @@ void renderFiles(std::vector<FileResult>& files, const Options& options, Instanc
     progress.clear();
 }
 
+// The picture of the files rendered; none is drawn when nothing was.
+bool writePlot(const std::vector<FileResult>& files, const Options& options, std::string& error) {
+    std::vector<const FileResult*> rendered;
+    for (const FileResult& file : files)
+        if (file.status == RenderStatus::Rendered) rendered.push_back(&file);
+    return rendered.empty() || render::writePlot(rendered, options.plot, options.force, error);
+}
+
 bool anyNotDone(const std::vector<FileResult>& files) {
     for (const FileResult& file : files)
         if (file.status == RenderStatus::Failed || file.status == RenderStatus::Interrupted)
@@ -283,6 +292,7 @@ int run(int argc, char** argv) {
         if (files[0].status == RenderStatus::Interrupted) return fail("interrupted");
     }
     if (!options.savePreset.empty() && !preset.commit(options.force, error)) return fail(error);
+    if (!options.plot.empty() && !writePlot(files, options, error)) return fail(error);
     printReport(files, options);
     return anyNotDone(files) ? 1 : 0;
 }
