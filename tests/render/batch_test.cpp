@@ -226,6 +226,19 @@ TEST(RenderBatch, TheAlbumLoudnessIsTheTracksMetersTakenTogether) {
               lines[0]["output"]["loudness_lufs"].get<double>() + 3.0);
     EXPECT_LT(album["output_loudness_lufs"].get<double>(),
               lines[1]["output"]["loudness_lufs"].get<double>());
+
+    // Run again, every output is left alone but measured as it is: the same figures.
+    args.push_back("--skip-existing");
+    const ToolRun again = runRender(args, folder.path());
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    const std::vector<json> skipped = jsonLines(again.out);
+    ASSERT_EQ(skipped.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(skipped[i]["status"], "skipped");
+        EXPECT_EQ(skipped[i]["output"], lines[i]["output"]);
+    }
+    EXPECT_EQ(skipped[3]["summary"]["skipped"], 3);
+    EXPECT_EQ(skipped[3]["summary"]["album"], album);
 }
 
 TEST(RenderBatch, RefusesWhatNoFileCouldSurvive) {

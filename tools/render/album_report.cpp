@@ -45,27 +45,28 @@ const char* statusName(RenderStatus status) {
 }
 
 json fileJson(const FileResult& file) {
-    if (file.status != RenderStatus::Rendered) {
-        json object = {{"status", statusName(file.status)},
-                       {"input", {{"path", absolutePath(file.input)}}},
-                       {"output", {{"path", absolutePath(file.output)}}}};
+    json object = {{"status", statusName(file.status)}};
+    if (!isMeasured(file)) {
+        object["input"] = {{"path", absolutePath(file.input)}};
+        object["output"] = {{"path", absolutePath(file.output)}};
         if (file.status == RenderStatus::Failed) object["error"] = file.error;
         return object;
     }
     const RenderReport& r = file.report;
-    return {{"status", "rendered"},
-            {"plugin", r.plugin},
-            {"input", levelsJson(r.inputPath, r.inputFormat, r.input, r.inputRangeLu)},
-            {"output", levelsJson(r.outputPath, r.outputFormat, r.output, r.outputRangeLu)},
-            {"sample_rate", r.sampleRate},
-            {"input_channels", r.inputChannels},
-            {"frames", r.frames},
-            {"duration_seconds", rounded(r.seconds(), 6)},
-            {"precision", r.precision},
-            {"block_size", r.blockSize},
-            {"clipped_samples", r.clippedSamples},
-            {"speed_x_realtime", rounded(r.speed(), 2)},
-            {"plugin_speed_x_realtime", rounded(r.pluginSpeed(), 2)}};
+    object["plugin"] = r.plugin;
+    object["input"] = levelsJson(r.inputPath, r.inputFormat, r.input, r.inputRangeLu);
+    object["output"] = levelsJson(r.outputPath, r.outputFormat, r.output, r.outputRangeLu);
+    object["sample_rate"] = r.sampleRate;
+    object["input_channels"] = r.inputChannels;
+    object["frames"] = r.frames;
+    object["duration_seconds"] = rounded(r.seconds(), 6);
+    if (file.status != RenderStatus::Rendered) return object; // measured, not rendered
+    object["precision"] = r.precision;
+    object["block_size"] = r.blockSize;
+    object["clipped_samples"] = r.clippedSamples;
+    object["speed_x_realtime"] = rounded(r.speed(), 2);
+    object["plugin_speed_x_realtime"] = rounded(r.pluginSpeed(), 2);
+    return object;
 }
 
 // File names need not be UTF-8; bytes that are not become U+FFFD rather than invalid JSON.
@@ -80,13 +81,16 @@ AlbumSummary summarise(const std::vector<FileResult>& files) {
     std::vector<const LoudnessMeter*> inputs, outputs;
     album.highestTruePeakDbtp = -HUGE_VAL;
     for (const FileResult& file : files) {
-        switch (file.status) {
-        case RenderStatus::Rendered:
-            ++album.rendered;
+        if (isMeasured(file)) {
+            ++album.measured;
             inputs.push_back(&file.inputMeter->meter());
             outputs.push_back(&file.outputMeter->meter());
             album.highestTruePeakDbtp =
                 std::fmax(album.highestTruePeakDbtp, file.report.output.truePeakDbtp);
+        }
+        switch (file.status) {
+        case RenderStatus::Rendered:
+            ++album.rendered;
             break;
         case RenderStatus::Skipped:
             ++album.skipped;
@@ -118,32 +122,33 @@ std::string batchJsonLines(const std::vector<FileResult>& files, const AlbumSumm
                           {"failed", album.failed},
                           {"interrupted", album.interrupted},
                           {"album",
-                           {{"input_loudness_lufs", rounded(album.inputLufs, 3)},
+                           {{"files", album.measured},
+                            {"input_loudness_lufs", rounded(album.inputLufs, 3)},
                             {"output_loudness_lufs", rounded(album.outputLufs, 3)},
                             {"highest_true_peak_dbtp", rounded(album.highestTruePeakDbtp, 3)}}}};
     return lines + dumped({{"summary", summary}}, -1);
 }
 
+std::string fileText(const FileResult& file) {
+    std::string text = file.input + " -> " + file.output;
+    if (file.status == RenderStatus::Failed) return text + ": failed: " + file.error + "\n";
+    if (file.status == RenderStatus::Interrupted) return text + ": interrupted\n";
+    if (file.status == RenderStatus::Skipped) text += ": skipped, the output exists";
+    if (!isMeasured(file)) return text + "\n";
+    const RenderReport& r = file.report;
+    text += formatted(" (%.2f s)\n", r.seconds());
+    text += levelsLine("input ", r.input, r.inputRangeLu);
+    text += levelsLine("output", r.output, r.outputRangeLu);
+    if (r.clippedSamples > 0)
+        text += "  " + std::to_string(r.clippedSamples) + " samples clipped\n";
+    return text;
+}
+
 std::string batchText(const std::vector<FileResult>& files, const AlbumSummary& album) {
     std::string text;
-    for (const FileResult& file : files) {
-        text += file.input + " -> " + file.output;
-        if (file.status != RenderStatus::Rendered) {
-            text += std::string(": ") +
-                    (file.status == RenderStatus::Failed    ? "failed: " + file.error
-                     : file.status == RenderStatus::Skipped ? "skipped, the output exists"
-                                                            : "interrupted") +
-                    "\n";
-            continue;
-        }
-        const RenderReport& r = file.report;
-        text += formatted(" (%.2f s)\n", r.seconds());
-        text += levelsLine("input ", r.input, r.inputRangeLu);
-        text += levelsLine("output", r.output, r.outputRangeLu);
-        if (r.clippedSamples > 0)
-            text += "  " + std::to_string(r.clippedSamples) + " samples clipped\n";
-    }
-    text += "Album of " + std::to_string(album.rendered) + " rendered files: input " +
+    for (const FileResult& file : files)
+        text += fileText(file);
+    text += "Album of " + std::to_string(album.measured) + " files: input " +
             level(album.inputLufs, "LUFS") + ", output " + level(album.outputLufs, "LUFS") +
             ", highest true peak " + level(album.highestTruePeakDbtp, "dBTP") + "\n";
     text += std::to_string(album.rendered) + " rendered, " + std::to_string(album.skipped) +

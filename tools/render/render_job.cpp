@@ -135,14 +135,6 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options,
     return true;
 }
 
-// Every part of a meter as a consumer of blocks of its own.
-std::vector<BlockWorker::Consumer> meterParts(TrackMeter& meter) {
-    std::vector<BlockWorker::Consumer> parts;
-    for (int part = 0; part < meter.partCount(); ++part)
-        parts.push_back([&meter, part](const double* s, int64_t n) { meter.add(part, s, n); });
-    return parts;
-}
-
 // The writer and the parts of the two meters each on a thread of their own: the output meter
 // takes the samples as the writer stored them, so every figure is what the file holds.
 class WriteAndMeter {
@@ -150,8 +142,8 @@ class WriteAndMeter {
     WriteAndMeter(AudioWriter& writer, TrackMeter& inputMeter, TrackMeter& outputMeter,
                   std::vector<ClipSpan>& clips, int64_t clipGapFrames)
         : writer_(writer), clips_(clips), clipGap_(clipGapFrames),
-          inputWorker_(inputMeter.meter().channels(), meterParts(inputMeter)),
-          outputWorker_(2, meterParts(outputMeter)),
+          inputWorker_(inputMeter.meter().channels(), partConsumers(inputMeter)),
+          outputWorker_(2, partConsumers(outputMeter)),
           writeWorker_(2, {[this](const double* s, int64_t n) { write(s, n); }}) {}
 
     void add(const std::vector<double>& input, const std::vector<double>& processed,
@@ -226,6 +218,14 @@ std::string absolutePath(const std::string& path) {
     return std::string(folder) + "/" + path;
 }
 
+double curveStepFor(const Options& options, const SF_INFO& input) {
+    return options.plot.empty() ? 0.0 : curveStepFor(double(input.frames) / input.samplerate);
+}
+
+std::string formatName(int format) {
+    return majorName(format & SF_FORMAT_TYPEMASK) + ", " + subtypeName(format & SF_FORMAT_SUBMASK);
+}
+
 std::string errorNaming(const FileResult& result) {
     return result.error.find(result.input) != std::string::npos
                ? result.error
@@ -255,10 +255,8 @@ void fillReport(const Preparation& p, const Options& options, const FileResult& 
     const SF_INFO& info = p.reader.info();
     report.inputPath = absolutePath(result.input);
     report.outputPath = absolutePath(result.output);
-    report.inputFormat = majorName(info.format & SF_FORMAT_TYPEMASK) + ", " +
-                         subtypeName(info.format & SF_FORMAT_SUBMASK);
-    report.outputFormat =
-        majorName(p.format & SF_FORMAT_TYPEMASK) + ", " + subtypeName(p.format & SF_FORMAT_SUBMASK);
+    report.inputFormat = formatName(info.format);
+    report.outputFormat = formatName(p.format);
     report.input = result.inputMeter->meter().levels();
     report.output = result.outputMeter->meter().levels();
     report.inputRangeLu = result.inputMeter->meter().loudnessRange();
@@ -284,8 +282,7 @@ RenderStatus renderFile(const vsthost::PluginInstance& plugin, const Options& op
     std::string error;
     if (!prepare(plugin, options, result, p, error)) return failed(result, error);
     const SF_INFO& info = p.reader.info();
-    const double curveStep =
-        options.plot.empty() ? 0.0 : curveStepFor(double(info.frames) / info.samplerate);
+    const double curveStep = curveStepFor(options, info);
     result.inputMeter = std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStep);
     result.outputMeter = std::make_unique<TrackMeter>(2, info.samplerate, curveStep);
     if (!result.inputMeter->valid() || !result.outputMeter->valid())

@@ -5,6 +5,8 @@
 #include "report.h"
 #include "track_meter.h"
 
+#include <sndfile.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +33,12 @@ struct FileResult {
     std::vector<ClipSpan> clips;
 };
 
+// Rendered, or skipped with its input and existing output measured.
+inline bool isMeasured(const FileResult& result) {
+    return (result.status == RenderStatus::Rendered || result.status == RenderStatus::Skipped) &&
+           result.inputMeter && result.outputMeter;
+}
+
 // The result's error, led by the input's name unless it already names it.
 std::string errorNaming(const FileResult& result);
 
@@ -50,5 +58,9 @@ int outputMajor(const Options& options, int inputMajor);
 std::string extensionOf(int major);
 
 std::string absolutePath(const std::string& path);
+// "WAV (Microsoft), 24-bit PCM" for a libsndfile format.
+std::string formatName(int format);
+// The step of a file's loudness curve: none unless a plot is asked for.
+double curveStepFor(const Options& options, const SF_INFO& input);
 
 } // namespace render

@@ -2,6 +2,7 @@
 // binary interface alone, and reports the levels before and after, per file and as an album.
 #include "album_report.h"
 #include "batch.h"
+#include "existing_output.h"
 #include "interruption.h"
 #include "loudness_plot.h"
 #include "parameter_settings.h"
@@ -205,15 +206,17 @@ void renderFiles(std::vector<FileResult>& files, const Options& options, Instanc
     std::mutex reporting;
     render::renderAll(files, options.batch() ? options.jobs : 1, [&](FileResult& file) {
         std::string error;
-        if (file.status != RenderStatus::Skipped && render::mayRender(options, file)) {
+        file.report.plugin = pluginName;
+        if (render::mayRender(options, file)) {
             if (auto plugin = maker.make(error)) {
-                file.report.plugin = pluginName;
                 render::renderFile(*plugin, options, file,
                                    [&](int64_t frames) { progress.advance(frames); });
             } else {
                 file.status = RenderStatus::Failed;
                 file.error = error;
             }
+        } else if (file.status == RenderStatus::Skipped) {
+            render::measureExisting(options, file);
         }
         if (options.batch() && file.status == RenderStatus::Failed) {
             std::lock_guard<std::mutex> lock(reporting);
@@ -225,12 +228,12 @@ void renderFiles(std::vector<FileResult>& files, const Options& options, Instanc
     progress.clear();
 }
 
-// The picture of the files rendered; none is drawn when nothing was.
+// The picture of the files rendered or measured; none is drawn when there are none.
 bool writePlot(const std::vector<FileResult>& files, const Options& options, std::string& error) {
-    std::vector<const FileResult*> rendered;
+    std::vector<const FileResult*> measured;
     for (const FileResult& file : files)
-        if (file.status == RenderStatus::Rendered) rendered.push_back(&file);
-    return rendered.empty() || render::writePlot(rendered, options.plot, options.force, error);
+        if (render::isMeasured(file)) measured.push_back(&file);
+    return measured.empty() || render::writePlot(measured, options.plot, options.force, error);
 }
 
 bool anyNotDone(const std::vector<FileResult>& files) {

@@ -54,6 +54,13 @@ std::vector<CurvePoint> TrackMeter::curve() const {
     return points;
 }
 
+std::vector<std::function<void(const double*, int64_t)>> partConsumers(TrackMeter& meter) {
+    std::vector<std::function<void(const double*, int64_t)>> parts;
+    for (int part = 0; part < meter.partCount(); ++part)
+        parts.push_back([&meter, part](const double* s, int64_t n) { meter.add(part, s, n); });
+    return parts;
+}
+
 double curveStepFor(double seconds) {
     return std::max(0.1, seconds / 2000.0);
 }

@@ -3,6 +3,7 @@
 #include "loudness_meter.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace render {
@@ -42,6 +43,9 @@ class TrackMeter {
     int64_t stepFrames_;
     std::vector<PartCurve> parts_;
 };
+
+// Every part of a meter as a consumer of blocks of its own (for BlockWorker).
+std::vector<std::function<void(const double*, int64_t)>> partConsumers(TrackMeter& meter);
 
 // The curve step that gives a long file about as many points as a wide picture has pixels and
 // a short one ten points a second.
