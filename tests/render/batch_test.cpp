@@ -146,6 +146,14 @@ TEST(RenderBatch, AnInterruptedBatchLeavesWholeFilesAndSkipExistingCompletesIt) 
     EXPECT_EQ(after.st_ino, before.st_ino) << "the finished file is left alone";
     for (const char* name : {"1.wav", "2.wav", "3.wav"})
         EXPECT_TRUE(sameSamples(readAudio(out + "/" + name), readAudio(folder.file(name))));
+
+    // A single render skips the same way.
+    const ToolRun single =
+        runRender({folder.file("1.wav"), out + "/1.wav", "--skip-existing"}, folder.path());
+    EXPECT_EQ(single.exitCode, 0) << single.err;
+    EXPECT_NE(single.out.find("skipped, the output exists"), std::string::npos) << single.out;
+    ASSERT_EQ(stat((out + "/1.wav").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 // libebur128's integrated loudness of files, each measured alone, taken together.

@@ -247,8 +247,10 @@ void printReport(const std::vector<FileResult>& files, const Options& options) {
     if (options.quiet || files.empty()) return;
     std::string text;
     if (!options.batch()) {
-        text =
-            options.json ? render::fileJsonDocument(files[0]) : render::reportText(files[0].report);
+        const FileResult& file = files[0];
+        text = options.json                            ? render::fileJsonDocument(file)
+               : file.status == RenderStatus::Rendered ? render::reportText(file.report)
+                                                       : render::fileText(file);
     } else {
         const render::AlbumSummary album = render::summarise(files);
         text =
