@@ -1,8 +1,16 @@
 #pragma once
 
+#include "rate_scale.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace corvalith2 {
+
+// The slew predictor's recursion stays stable only while its factor is below 2/3; its cap
+// grows with the rate and would pass that near 218 kHz, so above 192 kHz it keeps the cap it
+// has there.
+constexpr double kSlewCapRateScaleLimit = rateScaleFor(192000.0f);
 
 struct BandSplitCoefficients {
     double slewCap;
@@ -16,7 +24,7 @@ struct BandSplitCoefficients {
 
     static BandSplitCoefficients compute(double skronk, double rateScale) {
         BandSplitCoefficients k;
-        k.slewCap = std::sqrt(rateScale) * 0.3;
+        k.slewCap = std::sqrt(std::min(rateScale, kSlewCapRateScaleLimit)) * 0.3;
         k.slewCoef = 0.457 - (rateScale * 0.017);
         k.upperScale = 0.35 - (skronk * 0.25);
         k.upperCap = k.upperScale * 0.5;

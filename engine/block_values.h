@@ -7,14 +7,12 @@
 #include "int_conversion.h"
 #include "output_clipper.h"
 #include "parameters.h"
+#include "rate_scale.h"
 #include "trend_rounding.h"
 
 #include <cstdint>
 
 namespace corvalith2 {
-
-// The double closest to 1/44100.
-constexpr double kInverseReferenceRate = 2.2675736961451248e-05;
 
 // Everything a processing call derives from the sample rate and the parameters, once,
 // before its first sample.
@@ -30,7 +28,7 @@ struct BlockValues {
 
     static BlockValues compute(float sampleRate, const ParameterValues& p) {
         BlockValues b;
-        b.rateScale = static_cast<double>(sampleRate) * kInverseReferenceRate;
+        b.rateScale = rateScaleFor(sampleRate);
         b.ditherMode = ditherModeFor(p.dither);
         b.input = InputCoefficients::compute(p.drive, p.sidepass, b.rateScale);
         b.split = BandSplitCoefficients::compute(p.skronk, b.rateScale);

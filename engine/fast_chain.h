@@ -419,15 +419,18 @@ CORVALITH2_ALWAYS_INLINE double floatDitherChannelFast(double v, uint32_t& noise
 template <class Sample>
 CORVALITH2_ALWAYS_INLINE int32_t firstGuardedFrame(const Sample* inL, const Sample* inR,
                                                    int32_t from, int32_t to) {
-    const Pair threshold = both(kGuardThreshold);
+    const Pair threshold = both(kGuardThreshold), largest = both(kLargestFinite);
+    const auto kept = [&](Pair samples) {
+        const Pair magnitude = absOf(samples);
+        return (magnitude >= threshold) & (magnitude <= largest);
+    };
     int32_t frame = from;
     for (; frame + 1 < to; frame += 2) {
-        const PairMask guarded =
-            (absOf(pairAt(inL + frame)) < threshold) | (absOf(pairAt(inR + frame)) < threshold);
-        if (anyOf(guarded)) return leftOf(guarded) ? frame : frame + 1;
+        const PairMask keptBoth = kept(pairAt(inL + frame)) & kept(pairAt(inR + frame));
+        if (!allOf(keptBoth)) return leftOf(keptBoth) ? frame + 1 : frame;
     }
-    if (frame < to && (std::fabs(static_cast<double>(inL[frame])) < kGuardThreshold ||
-                       std::fabs(static_cast<double>(inR[frame])) < kGuardThreshold))
+    if (frame < to && !(guardKeeps(static_cast<double>(inL[frame])) &&
+                        guardKeeps(static_cast<double>(inR[frame]))))
         return frame;
     return to;
 }

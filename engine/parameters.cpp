@@ -1,5 +1,7 @@
 #include "parameters.h"
 
+#include <cmath>
+
 namespace corvalith2 {
 
 ParameterSet::ParameterSet() {
@@ -20,7 +22,9 @@ float ParameterSet::get(int32_t index) const {
 }
 
 void ParameterSet::set(int32_t index, float value) {
-    if (index < 0 || index >= kNumParameters) return;
+    // A not-a-number or infinite value would make every output sample not-a-number for as long
+    // as it stayed; the parameter keeps the value it had.
+    if (index < 0 || index >= kNumParameters || !std::isfinite(value)) return;
     values_[index].store(value, std::memory_order_relaxed);
 }
 

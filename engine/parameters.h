@@ -43,7 +43,8 @@ class ParameterSet {
     ParameterSet(const ParameterSet& other) { *this = other; }
     ParameterSet& operator=(const ParameterSet& other);
 
-    // Out-of-range indices read 0.0 and write nothing.
+    // Out-of-range indices read 0.0 and write nothing; a not-a-number or infinite value is
+    // not stored.
     float get(int32_t index) const;
     void set(int32_t index, float value);
 

@@ -69,6 +69,12 @@ inline PairMask operator>(Pair a, Pair b) {
 inline PairMask operator<(Pair a, Pair b) {
     return {_mm_cmplt_pd(a.v, b.v)};
 }
+inline PairMask operator>=(Pair a, Pair b) {
+    return {_mm_cmpge_pd(a.v, b.v)};
+}
+inline PairMask operator<=(Pair a, Pair b) {
+    return {_mm_cmple_pd(a.v, b.v)};
+}
 inline PairMask masksOf(bool left, bool right) {
     return {_mm_castsi128_pd(_mm_set_epi64x(right ? -1 : 0, left ? -1 : 0))};
 }
@@ -205,6 +211,12 @@ inline PairMask operator>(Pair a, Pair b) {
 }
 inline PairMask operator<(Pair a, Pair b) {
     return {a.l < b.l, a.r < b.r};
+}
+inline PairMask operator>=(Pair a, Pair b) {
+    return {a.l >= b.l, a.r >= b.r};
+}
+inline PairMask operator<=(Pair a, Pair b) {
+    return {a.l <= b.l, a.r <= b.r};
 }
 inline PairMask masksOf(bool left, bool right) {
     return {left, right};

@@ -119,8 +119,9 @@ uint64_t steadyScenario(const Setting& setting, int mode, float rate, int seed,
 }
 
 // One engine through every mode in turn, with settings, rate and precision changing between
-// blocks, a block of zero frames, and a block with an infinity and a not-a-number that the
-// engine recovers from.
+// blocks, a block of zero frames, a block with an infinity and a not-a-number that the input
+// guard takes as silence, and a block of the largest finite samples, which overflow the chain
+// and make the engine restart its state.
 uint64_t changingScenario(int seed, int firstMode) {
     static const Input input(48000.0, false);
     static int seedValue;
@@ -136,10 +137,15 @@ uint64_t changingScenario(int seed, int firstMode) {
               (firstMode + block) % 7 == 6 ? 8 : (firstMode + block) % 7);
         const float rate = rates[block / 3 % 5];
         const size_t n = std::min(sizes[block % 8], input.left.size() - begin);
-        if (block == 40) {
+        if (block == 10 || block == 12) {
             Input poisoned = input;
-            poisoned.left[begin + n / 2] = std::numeric_limits<double>::infinity();
-            poisoned.right[begin + n / 3] = std::nan("");
+            if (block == 10) {
+                poisoned.left[begin + n / 2] = std::numeric_limits<double>::infinity();
+                poisoned.right[begin + n / 3] = std::nan("");
+            } else {
+                poisoned.left[begin + n / 2] = poisoned.right[begin + n / 2] =
+                    std::numeric_limits<double>::max();
+            }
             render<double>(engine, poisoned, begin, n, rate, digest);
         } else if (block % 2) {
             render<float>(engine, input, begin, n, rate, digest);
@@ -217,13 +223,13 @@ const std::map<std::string, uint64_t> kRecorded = {
     {"allActive/mode8/44100/float", 0xedcc4f00d55f9f35ull},
     {"allActive/mode8/96000/double", 0xe830e1f767a127dbull},
     {"allActive/mode8/96000/float", 0x5504224b70f6e393ull},
-    {"changing/from0", 0xe6514057788539c1ull},
-    {"changing/from1", 0x2fc73df981944ef2ull},
-    {"changing/from2", 0x572d10d1ecc521ebull},
-    {"changing/from3", 0xf9a4ac899e2002a4ull},
-    {"changing/from4", 0xf7010f00a2e26913ull},
-    {"changing/from5", 0xbca9129d57a9f1c2ull},
-    {"changing/from6", 0xade9794ec2584bedull},
+    {"changing/from0", 0x7d5d66c9054d8dafull},
+    {"changing/from1", 0xb9abd20bafecb53aull},
+    {"changing/from2", 0x959c597287f5e029ull},
+    {"changing/from3", 0x6ac7a9efda82e554ull},
+    {"changing/from4", 0x6dff38564559ab73ull},
+    {"changing/from5", 0x764e433fe6282eb9ull},
+    {"changing/from6", 0xf41c8c62260eda22ull},
     {"default/mode0/192000/double", 0x21213895ebe5198cull},
     {"default/mode0/192000/float", 0x25c05ec7fe562190ull},
     {"default/mode0/44100/double", 0x3ac4f590f63906b8ull},

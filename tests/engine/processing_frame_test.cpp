@@ -70,7 +70,7 @@ TEST(NoiseSeeding, StandardDrawStaysInFifteenBitsWhateverTheLibraryRange) {
     }
 }
 
-TEST(InputGuard, ReplacesOnlyMagnitudesStrictlyBelowTheThreshold) {
+TEST(InputGuard, ReplacesMagnitudesStrictlyBelowTheThresholdAndNonFiniteSamples) {
     const uint32_t noise = 4294967295u - 12345u;
     const double replaced = static_cast<double>(noise) * 1.18e-17;
     struct Case {
@@ -87,13 +87,18 @@ TEST(InputGuard, ReplacesOnlyMagnitudesStrictlyBelowTheThreshold) {
         {static_cast<double>(1.0e-30f), true},
         {std::numeric_limits<double>::denorm_min(), true},
         {0.5, false},
-        {std::numeric_limits<double>::infinity(), false},
+        {std::numeric_limits<double>::max(), false},
+        {-std::numeric_limits<double>::max(), false},
+        {std::numeric_limits<double>::infinity(), true},
+        {-std::numeric_limits<double>::infinity(), true},
+        {std::numeric_limits<double>::quiet_NaN(), true},
+        {-std::numeric_limits<double>::quiet_NaN(), true},
+        {std::numeric_limits<double>::signaling_NaN(), true},
     };
     for (const Case& c : cases) {
         const double guarded = guardInput(c.sample, noise);
         EXPECT_EQ(guarded, c.replacedExpected ? replaced : c.sample) << c.sample;
     }
-    EXPECT_TRUE(std::isnan(guardInput(std::numeric_limits<double>::quiet_NaN(), noise)));
 }
 
 TEST(InputGuard, SilenceInTheFloatCallRunsAsTheChannelsNoiseValue) {

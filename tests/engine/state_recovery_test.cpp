@@ -53,35 +53,55 @@ bool anyNonFinite(const std::vector<double>& samples) {
 
 } // namespace
 
-TEST(StateRecovery, AFaultyInputSampleIsWrittenAsComputedAndTheNextBlockStartsAfresh) {
-    // Modes 0 to 5 and one outside them; a not-a-number and an infinity on either channel.
+TEST(StateRecovery, ANonFiniteInputSampleCountsAsSilence) {
+    // Modes 0 to 5 and one outside them; a not-a-number and an infinity on either channel:
+    // the block comes out as if the sample had been an exact zero, and the state stays finite.
     const float dithers[] = {0.0f, 0.2f, 0.4f, 0.6f, 0.75f, 1.0f, 1.5f};
-    const double faults[] = {kNaN, kInfinity, -kInfinity};
+    const double faults[] = {kNaN, -kNaN, kInfinity, -kInfinity};
     for (float dither : dithers) {
         for (double fault : faults) {
             for (bool onLeft : {true, false}) {
                 SCOPED_TRACE(testing::Message() << "dither " << dither << ", fault " << fault
                                                 << (onLeft ? " left" : " right"));
                 Engine engine = engineAt(dither);
-                Engine clean = engine;
                 music(0, 1000).process(engine);
-                music(0, 1000).process(clean);
+                Engine silenced = engine;
 
-                StereoBlock<double> faulty = music(1000, 256);
+                StereoBlock<double> faulty = music(1000, 256), zeroed = faulty;
                 (onLeft ? faulty.left : faulty.right)[100] = fault;
-                const StereoBlock<double> written = faulty.process(engine);
-                const StereoBlock<double> unfaulted = music(1000, 256).process(clean);
-                // Up to the fault the block is what it would have been.
-                for (size_t i = 0; i < 100; ++i) {
-                    ASSERT_EQ(written.left[i], unfaulted.left[i]) << i;
-                    ASSERT_EQ(written.right[i], unfaulted.right[i]) << i;
-                }
-                ASSERT_TRUE(holdsOnlyFiniteValues(engine.state()));
-
-                const StereoBlock<double> next = music(1256, 512);
-                const StereoBlock<double> expected = freshOutput(engine, dither, next, 44100.0f);
-                EXPECT_EQ(next.process(engine), expected);
+                (onLeft ? zeroed.left : zeroed.right)[100] = 0.0;
+                EXPECT_EQ(faulty.process(engine), zeroed.process(silenced));
+                EXPECT_TRUE(holdsOnlyFiniteValues(engine.state()));
             }
+        }
+    }
+}
+
+TEST(StateRecovery, AnInputThatOverflowsTheChainIsWrittenAsComputedAndTheNextBlockStartsAfresh) {
+    const float dithers[] = {0.0f, 0.2f, 0.4f, 0.6f, 0.75f, 1.0f, 1.5f};
+    const double largest = std::numeric_limits<double>::max();
+    for (float dither : dithers) {
+        for (double fault : {largest, -largest}) {
+            SCOPED_TRACE(testing::Message() << "dither " << dither << ", fault " << fault);
+            Engine engine = engineAt(dither);
+            Engine clean = engine;
+            music(0, 1000).process(engine);
+            music(0, 1000).process(clean);
+
+            StereoBlock<double> faulty = music(1000, 256);
+            faulty.left[100] = faulty.right[100] = fault;
+            const StereoBlock<double> written = faulty.process(engine);
+            const StereoBlock<double> unfaulted = music(1000, 256).process(clean);
+            // Up to the fault the block is what it would have been.
+            for (size_t i = 0; i < 100; ++i) {
+                ASSERT_EQ(written.left[i], unfaulted.left[i]) << i;
+                ASSERT_EQ(written.right[i], unfaulted.right[i]) << i;
+            }
+            ASSERT_TRUE(holdsOnlyFiniteValues(engine.state()));
+
+            const StereoBlock<double> next = music(1256, 512);
+            const StereoBlock<double> expected = freshOutput(engine, dither, next, 44100.0f);
+            EXPECT_EQ(next.process(engine), expected);
         }
     }
 }
@@ -98,23 +118,41 @@ TEST(StateRecovery, RestartKeepsTheNoiseGeneratorsRunning) {
     EXPECT_EQ(engine.state().noiseR, clean.state().noiseR);
 }
 
-TEST(StateRecovery, BandSplitDivergingAtAHighRateRestartsAfterTheBlockThatDiverged) {
-    // A constant 0.5 at the default settings at 352.8 kHz diverges after some 7400 frames.
-    constexpr float kRate = 352800.0f;
-    Engine engine([] { return 1; });
-    const StereoBlock<double> half(512, 0.5);
-    int divergedBlock = -1;
-    for (int block = 0; block < 40 && divergedBlock < 0; ++block) {
-        const StereoBlock<double> out = half.process(engine, kRate);
-        ASSERT_TRUE(holdsOnlyFiniteValues(engine.state())) << block;
-        if (anyNonFinite(out.left) || anyNonFinite(out.right)) divergedBlock = block;
+TEST(StateRecovery, TheBandSplitStaysFiniteAboveTwoHundredKilohertz) {
+    // The slew predictor's cap stops growing with the rate at 192 kHz; beyond it, uncapped,
+    // a constant 0.5 at the default settings diverged at 352.8 kHz after some 7400 frames.
+    struct Signal {
+        const char* name;
+        double (*at)(size_t frame, double rate);
+    };
+    const Signal signals[] = {
+        {"dc", [](size_t, double) { return 0.5; }},
+        {"sine",
+         [](size_t i, double rate) {
+             return 0.9 * std::sin(i * (6.283185307179586 * 440.0 / rate));
+         }},
+        {"square",
+         [](size_t i, double rate) { return (i * 2 * 440 / size_t(rate)) % 2 ? -0.9 : 0.9; }},
+        {"noise", [](size_t i, double) { return std::sin(i * 12.9898) * 0.999; }},
+    };
+    for (float rate : {264600.0f, 352800.0f, 384000.0f, 768000.0f}) {
+        for (float sidepass : {0.0f, 0.4f}) {
+            for (const Signal& signal : signals) {
+                SCOPED_TRACE(testing::Message()
+                             << rate << " Hz, " << signal.name << ", Sidepas " << sidepass);
+                Engine engine = engineAt(1.0f);
+                engine.setParameter(corvalith2::kSidepas, sidepass);
+                engine.setParameter(corvalith2::kGlue, sidepass);
+                StereoBlock<double> block(4096);
+                for (size_t at = 0; at < static_cast<size_t>(rate / 2); at += block.frames()) {
+                    for (size_t i = 0; i < block.frames(); ++i)
+                        block.left[i] = block.right[i] = signal.at(at + i, rate);
+                    const StereoBlock<double> out = block.process(engine, rate);
+                    ASSERT_FALSE(anyNonFinite(out.left) || anyNonFinite(out.right)) << at;
+                }
+            }
+        }
     }
-    ASSERT_GE(divergedBlock, 10);
-
-    Engine expected([] { return 1; });
-    expected.state().noiseL = engine.state().noiseL;
-    expected.state().noiseR = engine.state().noiseR;
-    EXPECT_EQ(half.process(engine, kRate), half.process(expected, kRate));
 }
 
 TEST(StateRecovery, CallsThatLeaveTheStateFiniteChangeNothing) {

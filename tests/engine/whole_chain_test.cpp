@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 using corvalith2::Engine;
@@ -52,7 +54,8 @@ class ReferenceChain {
         sideCoef_ = cube * (0.1 / rateScale);
         sideRetain_ = 1.0 - sideCoef_;
 
-        slewCap_ = runtimeSqrt(rateScale) * 0.3;
+        // Above 192 kHz the slew cap stays at its 192 kHz value.
+        slewCap_ = runtimeSqrt(std::min(rateScale, 192000.0 * 2.2675736961451248e-05)) * 0.3;
         slewCoef_ = 0.457 - (rateScale * 0.017);
         upper_.scale = 0.35 - (skronk * 0.25);
         upper_.cap = upper_.scale * 0.5;
@@ -78,8 +81,11 @@ class ReferenceChain {
     }
 
     void frame(double inL, double inR, double& outL, double& outR) {
-        const double guardedL = std::fabs(inL) < 1.18e-23 ? noise_ * 1.18e-17 : inL;
-        const double guardedR = std::fabs(inR) < 1.18e-23 ? noise_ * 1.18e-17 : inR;
+        const auto guard = [this](double x) {
+            return std::isfinite(x) && std::fabs(x) >= 1.18e-23 ? x : noise_ * 1.18e-17;
+        };
+        const double guardedL = guard(inL);
+        const double guardedR = guard(inR);
 
         const double l = guardedL * driveGain_;
         const double r = guardedR * driveGain_;
@@ -233,8 +239,8 @@ class ReferenceChain {
     Channel left_, right_;
 };
 
-// Loud enough to clip on both sides, the two channels unlike each other, with one exact zero
-// and one value below the guard's threshold for the input guard.
+// Loud enough to clip on both sides, the two channels unlike each other, with one exact zero,
+// one value below the guard's threshold, a not-a-number and an infinity for the input guard.
 StereoBlock<double> testSignal() {
     StereoBlock<double> block(101);
     for (size_t i = 0; i < block.frames(); ++i) {
@@ -244,6 +250,8 @@ StereoBlock<double> testSignal() {
     }
     block.right[5] = 0.0;
     block.left[60] = 1e-30;
+    block.left[30] = std::numeric_limits<double>::quiet_NaN();
+    block.right[70] = -std::numeric_limits<double>::infinity();
     return block;
 }
 
@@ -264,22 +272,26 @@ StereoBlock<double> slice(const StereoBlock<double>& block, size_t begin, size_t
 
 TEST(WholeChain, DoubleCallMatchesTheFormulasAcrossBlocks) {
     const StereoBlock<double> in = testSignal();
-    ReferenceChain reference(kSettings, kSampleRate, 4294967295u);
-    const StereoBlock<double> expected = referenceOutput(in, reference);
-    EXPECT_GT(reference.topClips, 0);
-    EXPECT_GT(reference.bottomClips, 0);
-    EXPECT_GT(reference.slewLimitedFollows, 0);
-    EXPECT_GT(reference.cosineCurves, 0);
+    // Above 192 kHz the slew cap no longer follows the rate.
+    for (float rate : {kSampleRate, 384000.0f}) {
+        ReferenceChain reference(kSettings, rate, 4294967295u);
+        const StereoBlock<double> expected = referenceOutput(in, reference);
+        EXPECT_GT(reference.topClips, 0);
+        EXPECT_GT(reference.bottomClips, 0);
+        EXPECT_GT(reference.slewLimitedFollows, 0);
+        EXPECT_GT(reference.cosineCurves, 0);
 
-    Engine engine = engineWith(kSettings);
-    const size_t cuts[] = {0, 1, 42, in.frames()};
-    for (size_t b = 0; b + 1 < std::size(cuts); ++b) {
-        const StereoBlock<double> out =
-            slice(in, cuts[b], cuts[b + 1]).process(engine, kSampleRate);
-        for (size_t i = 0; i < out.frames(); ++i) {
-            const size_t frame = cuts[b] + i;
-            ASSERT_EQ(out.left[i], expected.left[frame]) << "left, frame " << frame;
-            ASSERT_EQ(out.right[i], expected.right[frame]) << "right, frame " << frame;
+        Engine engine = engineWith(kSettings);
+        const size_t cuts[] = {0, 1, 42, in.frames()};
+        for (size_t b = 0; b + 1 < std::size(cuts); ++b) {
+            const StereoBlock<double> out = slice(in, cuts[b], cuts[b + 1]).process(engine, rate);
+            for (size_t i = 0; i < out.frames(); ++i) {
+                const size_t frame = cuts[b] + i;
+                ASSERT_EQ(out.left[i], expected.left[frame])
+                    << rate << " Hz, left, frame " << frame;
+                ASSERT_EQ(out.right[i], expected.right[frame])
+                    << rate << " Hz, right, frame " << frame;
+            }
         }
     }
 }

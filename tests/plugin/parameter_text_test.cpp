@@ -83,10 +83,6 @@ TEST(ParameterDisplay, NumberTextIsTruncatedToEightCharacters) {
         {-1.0e7f, "Huge!"},
         {3.0e38f, "Huge!"},
         {-3.0e38f, "Huge!"},
-        {kInf, "Huge!"},
-        {-kInf, "Huge!"},
-        {kNaN, "NaN"},
-        {-kNaN, "NaN"},
         {1.0e-30f, "0.000000"},
         {-1.0e-30f, "-0.00000"},
         {-0.0f, "0.000000"}, // zero is not below zero, whatever its sign bit
@@ -130,9 +126,6 @@ TEST(ParameterDisplay, DitherShowsTheModeItsValueSelectsOnBothSidesOfEachBoundar
         {floatFromBits(0x3F800576), "Bypass"}, // 1.00016665
         {floatFromBits(0x3F800577), nullptr},  // mode 6
         {1.5f, nullptr},                       // mode 8
-        {kInf, nullptr},
-        {-kInf, nullptr},
-        {kNaN, nullptr},
     };
     Corvalith2 plugin(host);
     for (const Case& c : cases) {
@@ -141,6 +134,20 @@ TEST(ParameterDisplay, DitherShowsTheModeItsValueSelectsOnBothSidesOfEachBoundar
             bufferAfter([&](char* text) { plugin.getParameterDisplay(6, text); });
         EXPECT_EQ(written, c.label ? bufferHolding(c.label) : kNothingWritten)
             << "Dither " << c.dither << " gave " << printable(written);
+    }
+}
+
+TEST(ParameterDisplay, ANonFiniteValueIsNotStoredAndTheDisplayKeepsTheLastValue) {
+    Corvalith2 plugin(host);
+    for (int32_t index = 0; index < 7; ++index) {
+        plugin.setParameter(index, 0.25f);
+        for (float value : {kNaN, -kNaN, kInf, -kInf}) {
+            plugin.setParameter(index, value);
+            EXPECT_EQ(plugin.getParameter(index), 0.25f) << value << " at index " << index;
+            EXPECT_EQ(bufferAfter([&](char* text) { plugin.getParameterDisplay(index, text); }),
+                      bufferHolding(index == 6 ? "Quorvane" : "0.250000"))
+                << value << " at index " << index;
+        }
     }
 }
 

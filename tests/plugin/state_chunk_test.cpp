@@ -96,7 +96,7 @@ TEST(StateChunk, NewInstanceGivesTheDefaultsAsLittleEndianFloats) {
     EXPECT_EQ(chunkOf(plugin, true), expected) << "bank and program requests get the same chunk";
 }
 
-TEST(StateChunk, SetChunkClampsOutOfRangeValuesAndKeepsTheRestBitForBit) {
+TEST(StateChunk, SetChunkClampsOutOfRangeValuesSkipsNotANumberAndKeepsTheRestBitForBit) {
     struct Case {
         const char* what;
         Values given;
@@ -110,15 +110,18 @@ TEST(StateChunk, SetChunkClampsOutOfRangeValuesAndKeepsTheRestBitForBit) {
         {"mixed",
          {-0.5f, 2.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.0f},
          {0.0f, 1.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.0f}},
+        // A not-a-number leaves its parameter as it was (0.3 and 0.6 below).
         {"not a number",
-         {nanWithPayload, negativeNaN, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f},
-         {nanWithPayload, negativeNaN, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f}},
+         {nanWithPayload, negativeNaN, 0.25f, 0.5f, 0.75f, 1.0f, 0.0f},
+         {0.3f, 0.6f, 0.25f, 0.5f, 0.75f, 1.0f, 0.0f}},
         {"infinities and edges",
          {inf, -inf, -0.0f, denormal, -denormal, 1.0000001f, 0.99999994f},
          {1.0f, 0.0f, -0.0f, denormal, 0.0f, 1.0f, 0.99999994f}},
     };
     for (const Case& c : cases) {
         Corvalith2 plugin(host);
+        plugin.setParameter(0, 0.3f);
+        plugin.setParameter(1, 0.6f);
         Bytes chunk = littleEndianChunk(c.given);
         EXPECT_EQ(plugin.setChunk(chunk.data(), 28, false), 0) << c.what;
         EXPECT_EQ(storedBits(plugin), bitsOf(c.stored)) << c.what;
