@@ -39,18 +39,7 @@ bool measureExisting(const Options& options, FileResult& result) {
         result.outputMeter.reset();
         return false;
     }
-    RenderReport& r = result.report;
-    r.inputPath = absolutePath(result.input);
-    r.outputPath = absolutePath(result.output);
-    r.inputFormat = formatName(in.format);
-    r.outputFormat = formatName(out.format);
-    r.input = result.inputMeter->meter().levels();
-    r.output = result.outputMeter->meter().levels();
-    r.inputRangeLu = result.inputMeter->meter().loudnessRange();
-    r.outputRangeLu = result.outputMeter->meter().loudnessRange();
-    r.sampleRate = out.samplerate;
-    r.inputChannels = in.channels;
-    r.frames = out.frames;
+    reportMeasures(in, out.format, out.frames, result);
     return true;
 }
 

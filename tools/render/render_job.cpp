@@ -226,6 +226,21 @@ std::string formatName(int format) {
     return majorName(format & SF_FORMAT_TYPEMASK) + ", " + subtypeName(format & SF_FORMAT_SUBMASK);
 }
 
+void reportMeasures(const SF_INFO& input, int outputFormat, int64_t frames, FileResult& result) {
+    RenderReport& r = result.report;
+    r.inputPath = absolutePath(result.input);
+    r.outputPath = absolutePath(result.output);
+    r.inputFormat = formatName(input.format);
+    r.outputFormat = formatName(outputFormat);
+    r.input = result.inputMeter->meter().levels();
+    r.output = result.outputMeter->meter().levels();
+    r.inputRangeLu = result.inputMeter->meter().loudnessRange();
+    r.outputRangeLu = result.outputMeter->meter().loudnessRange();
+    r.sampleRate = input.samplerate;
+    r.inputChannels = input.channels;
+    r.frames = frames;
+}
+
 std::string errorNaming(const FileResult& result) {
     return result.error.find(result.input) != std::string::npos
                ? result.error
@@ -250,23 +265,11 @@ bool mayRender(const Options& options, FileResult& result) {
 
 namespace {
 
-void fillReport(const Preparation& p, const Options& options, const FileResult& result,
-                int64_t frames, RenderReport& report) {
-    const SF_INFO& info = p.reader.info();
-    report.inputPath = absolutePath(result.input);
-    report.outputPath = absolutePath(result.output);
-    report.inputFormat = formatName(info.format);
-    report.outputFormat = formatName(p.format);
-    report.input = result.inputMeter->meter().levels();
-    report.output = result.outputMeter->meter().levels();
-    report.inputRangeLu = result.inputMeter->meter().loudnessRange();
-    report.outputRangeLu = result.outputMeter->meter().loudnessRange();
-    report.sampleRate = info.samplerate;
-    report.inputChannels = info.channels;
-    report.frames = frames;
-    report.precision = p.precision;
-    report.blockSize = options.blockSize;
-    report.clippedSamples = p.writer.clippedSamples();
+void fillReport(const Preparation& p, const Options& options, int64_t frames, FileResult& result) {
+    reportMeasures(p.reader.info(), p.format, frames, result);
+    result.report.precision = p.precision;
+    result.report.blockSize = options.blockSize;
+    result.report.clippedSamples = p.writer.clippedSamples();
 }
 
 RenderStatus failed(FileResult& result, std::string error) {
@@ -327,7 +330,7 @@ RenderStatus renderFile(const vsthost::PluginInstance& plugin, const Options& op
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (!p.output.commit(options.force, error)) return failed(result, error);
 
-    fillReport(p, options, result, frames, result.report);
+    fillReport(p, options, frames, result);
     result.report.processingSeconds = std::chrono::duration<double>(elapsed).count();
     result.report.pluginSeconds = std::chrono::duration<double>(pluginTime).count();
     return result.status = RenderStatus::Rendered;

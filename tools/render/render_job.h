@@ -39,6 +39,9 @@ inline bool isMeasured(const FileResult& result) {
            result.inputMeter && result.outputMeter;
 }
 
+// Fills the report's paths, formats and levels from the result's meters.
+void reportMeasures(const SF_INFO& input, int outputFormat, int64_t frames, FileResult& result);
+
 // The result's error, led by the input's name unless it already names it.
 std::string errorNaming(const FileResult& result);
 
