@@ -82,6 +82,12 @@ double LoudnessMeter::lastTruePeak(int channel) const {
                : 0.0;
 }
 
+void LoudnessMeter::keepOnlyIntegrated() {
+    for (size_t part = kShortTermPart; part < parts_.size(); ++part)
+        if (parts_[part]) ebur128_destroy(&parts_[part]);
+    channelScratch_.clear();
+}
+
 double LoudnessMeter::combinedLoudness(const std::vector<const LoudnessMeter*>& meters) {
     std::vector<ebur128_state*> states;
     for (const LoudnessMeter* meter : meters)

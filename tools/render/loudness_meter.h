@@ -52,6 +52,11 @@ class LoudnessMeter {
     // The highest true peak of the frames last given to the channel's part, as an amplitude.
     double lastTruePeak(int channel) const;
 
+    // Frees every part but the integrated loudness, which is all that combinedLoudness() needs,
+    // once the other figures have been read: the short-term part alone holds three seconds of
+    // audio, too much to keep for every file of a long batch. Nothing else may be asked after.
+    void keepOnlyIntegrated();
+
     // The integrated loudness of several meters' material taken as one programme, as an album's.
     static double combinedLoudness(const std::vector<const LoudnessMeter*>& meters);
 

@@ -239,6 +239,8 @@ void reportMeasures(const SF_INFO& input, int outputFormat, int64_t frames, File
     r.sampleRate = input.samplerate;
     r.inputChannels = input.channels;
     r.frames = frames;
+    result.inputMeter->meter().keepOnlyIntegrated();
+    result.outputMeter->meter().keepOnlyIntegrated();
 }
 
 std::string errorNaming(const FileResult& result) {

@@ -39,7 +39,8 @@ inline bool isMeasured(const FileResult& result) {
            result.inputMeter && result.outputMeter;
 }
 
-// Fills the report's paths, formats and levels from the result's meters.
+// Fills the report's paths, formats and levels from the result's meters, then lets the meters
+// keep only what the album's figures need.
 void reportMeasures(const SF_INFO& input, int outputFormat, int64_t frames, FileResult& result);
 
 // The result's error, led by the input's name unless it already names it.

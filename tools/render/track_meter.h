@@ -27,6 +27,7 @@ class TrackMeter {
     int partCount() const { return meter_.partCount(); }
     void add(int part, const double* interleaved, int64_t frames);
     const LoudnessMeter& meter() const { return meter_; }
+    LoudnessMeter& meter() { return meter_; }
     // Once every part has taken every frame.
     std::vector<CurvePoint> curve() const;
 
