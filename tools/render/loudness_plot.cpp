@@ -5,6 +5,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -228,6 +229,9 @@ bool writePlot(const std::vector<const FileResult*>& files, const std::string& p
         status = cairo_surface_write_to_png_stream(surface, toPending, &output);
     }
     cairo_surface_destroy(surface);
+    // The text's fonts leave caches behind in cairo and fontconfig; nothing draws after this.
+    cairo_debug_reset_static_data();
+    FcFini();
     if (status != CAIRO_STATUS_SUCCESS) {
         error = "cannot write the plot " + path + ": " + cairo_status_to_string(status);
         return false;
