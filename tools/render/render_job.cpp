@@ -1,11 +1,9 @@
 #include "render_job.h"
 
 #include "audio_file.h"
-#include "block_worker.h"
 #include "interruption.h"
 #include "pending_output.h"
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits.h>
@@ -134,63 +132,6 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options,
     }
     return true;
 }
-
-// The writer and the parts of the two meters each on a thread of their own: the output meter
-// takes the samples as the writer stored them, so every figure is what the file holds.
-class WriteAndMeter {
-  public:
-    WriteAndMeter(AudioWriter& writer, TrackMeter& inputMeter, TrackMeter& outputMeter,
-                  std::vector<ClipSpan>& clips, int64_t clipGapFrames)
-        : writer_(writer), clips_(clips), clipGap_(clipGapFrames),
-          inputWorker_(inputMeter.meter().channels(), partConsumers(inputMeter)),
-          outputWorker_(2, partConsumers(outputMeter)),
-          writeWorker_(2, {[this](const double* s, int64_t n) { write(s, n); }}) {}
-
-    void add(const std::vector<double>& input, const std::vector<double>& processed,
-             int64_t frames) {
-        inputWorker_.push(input.data(), frames);
-        writeWorker_.push(processed.data(), frames);
-    }
-    bool failed() const { return failed_.load(std::memory_order_relaxed); }
-    // Waits for every block; false with the writer's message if a write failed.
-    bool finish(std::string& error) {
-        inputWorker_.finish();
-        writeWorker_.finish();
-        outputWorker_.finish();
-        error = error_;
-        return !failed();
-    }
-
-  private:
-    void write(const double* samples, int64_t frames) {
-        if (failed()) return;
-        block_.assign(samples, samples + frames * 2);
-        const int64_t clippedBefore = writer_.clippedSamples();
-        if (!writer_.write(block_, frames, stored_, error_)) {
-            failed_ = true;
-            return;
-        }
-        if (const int64_t clipped = writer_.clippedSamples() - clippedBefore) {
-            if (!clips_.empty() && written_ - clips_.back().endFrame < clipGap_) {
-                clips_.back().endFrame = written_ + frames;
-                clips_.back().samples += clipped;
-            } else {
-                clips_.push_back({written_, written_ + frames, clipped});
-            }
-        }
-        written_ += frames;
-        outputWorker_.push(stored_.data(), frames);
-    }
-
-    AudioWriter& writer_;
-    std::vector<ClipSpan>& clips_;
-    const int64_t clipGap_;
-    std::vector<double> block_, stored_;
-    int64_t written_ = 0;
-    std::string error_;
-    std::atomic<bool> failed_{false};
-    BlockWorker inputWorker_, outputWorker_, writeWorker_;
-};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "render_options.h"
 #include "report.h"
 #include "track_meter.h"
+#include "write_and_meter.h"
 
 #include <sndfile.h>
 
@@ -16,12 +17,6 @@
 namespace render {
 
 enum class RenderStatus { Rendered, Skipped, Failed, Interrupted };
-
-// Output samples clipped to the output format's range in a stretch of frames.
-struct ClipSpan {
-    int64_t firstFrame, endFrame;
-    int64_t samples;
-};
 
 // One input, its output, and what became of it.
 struct FileResult {
