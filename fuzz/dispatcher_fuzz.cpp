@@ -252,7 +252,9 @@ class HostSession {
             for (int32_t i = 0; i < kParameters; ++i) {
                 float v;
                 std::memcpy(&v, static_cast<const uint8_t*>(data) + 4 * i, sizeof v);
-                expected[i] = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+                // A not-a-number leaves its parameter as it was.
+                expected[i] = std::isnan(v) ? effect->getParameter(effect, i)
+                                            : (v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v));
             }
         }
         call(effSetChunk, index, declared, data, opt);

@@ -15,17 +15,6 @@ extern "C" CORVALITH2_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMas
     return effect ? effect->getAeffect() : nullptr;
 }
 
-#if defined(CORVALITH2_PRIVATE_RUNTIME)
-namespace __gnu_cxx {
-void __freeres() noexcept;
-}
-
-// The module carries its own C++ runtime, whose exception-handling pool is allocated when the
-// module is loaded; give it back when the host unloads the module, so that hosts that scan or
-// reload plug-ins repeatedly lose nothing.
-__attribute__((destructor)) static void releasePrivateRuntime() { __gnu_cxx::__freeres(); }
-#endif
-
 #if !defined(_WIN32)
 // C++ reserves the name main for the program's own; the assembler name gives the entry its
 // second exported name.

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The module must export exactly the two entry names and need nothing but the C library and
+# A plug-in module must export exactly its entry names and need nothing but the C library and
 # libm, so that it loads into any host without clashing with the host's own C++ runtime.
+# Usage: check_module_symbols.sh MODULE ENTRY...
 set -euo pipefail
 module=$1
+shift
+expected=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
 
 exports=$(nm -D --defined-only "$module" | awk '{print $NF}' | sort | tr '\n' ' ')
-if [ "$exports" != "VSTPluginMain main " ]; then
-    echo "unexpected dynamic exports: $exports" >&2
+if [ "$exports" != "$expected" ]; then
+    echo "unexpected dynamic exports: $exports(expected $expected)" >&2
     exit 1
 fi
 

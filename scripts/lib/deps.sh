@@ -28,10 +28,12 @@ ensure_packages() {
     apt-get install -y -qq --no-install-recommends $missing >&2
 }
 
-# What every build needs.
-BUILD_PACKAGES="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev libebur128-dev libcli11-dev nlohmann-json3-dev libcairo2-dev"
-# What the tests need beyond the build: Ardour 7 as a real host of the module (tests/ardour).
-HOST_TEST_PACKAGES="ardour python3 valgrind"
+# What every build needs (lv2-dev: the LV2 headers; liblilv-dev: the LV2 binding's tests load
+# the bundle with the host library).
+BUILD_PACKAGES="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev libebur128-dev lv2-dev liblilv-dev libcli11-dev nlohmann-json3-dev libcairo2-dev"
+# What the tests need beyond the build: Ardour 7 as a real host of both modules (tests/ardour),
+# lilv's lv2apply and sord's validator for the LV2 bundle (tests/lv2).
+HOST_TEST_PACKAGES="ardour python3 valgrind lilv-utils sordi"
 # The sanitizer and fuzzing builds (clang with its runtimes).
 SANITIZER_PACKAGES="clang libclang-rt-14-dev"
 # The Windows DLL, cross-built, and Wine to run its tests.

@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
-"""The built module in a real host: Ardour 7, headless, with no display, sound card or JACK.
+"""The built plug-in in a real host: Ardour 7, headless, with no display, sound card or JACK,
+as the VST module (--format vst) or the LV2 bundle (--format lv2).
 
 Four steps, each against what Ardour itself did:
-  scan     Ardour's out-of-process scanner reads the module's identity;
-  session  a stereo track with the plug-in in a new session on the dummy backend, its seven
-           parameters listed, two of them set through the host, the session saved;
+  scan     VST only: Ardour's out-of-process scanner reads the module's identity. (LV2 has
+           no scanner: the bundle is installed by scripts/install into the private home.)
+  session  Ardour lists the plug-in with its name, maker and channels; a stereo track with
+           the plug-in in a new session on the dummy backend, its seven parameters listed (for
+           LV2, Dither as a drop-down of the six modes), two of them set through the host, the
+           session saved;
   render   Ardour's exporter plays a generated stereo file through it, and the result must equal
-           corvalith2-render's output for the same file and settings bit for bit;
-  restore  Ardour's own saved copies of the control values are overwritten in the session file,
-           so only the plug-in's chunk can bring the values back on reload; a second export must
-           equal the first.
+           corvalith2-render's output through the VST module for the same file and settings bit
+           for bit;
+  restore  VST: Ardour's own saved copies of the control values are overwritten in the session
+           file, so only the plug-in's chunk can bring the values back on reload. LV2: Ardour
+           saved the values by port symbol, and they come back on reload. Either way a second
+           export must equal the first.
 """
 
 import argparse
-import math
 import os
 import re
 import shutil
@@ -26,6 +31,10 @@ import time
 import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from float_wav import WavError, as_float32, difference, read_float_wav, tone_mix  # noqa: E402
+from float_wav import write_float_wav as write_wav  # noqa: E402
+
 ARDOUR_LIB = "/usr/lib/ardour7"
 SCANNER = os.path.join(ARDOUR_LIB, "ardour-vst-scanner")
 LUA_TOOL = "ardour7-lua"
@@ -33,6 +42,9 @@ EXPORT_TOOL = "ardour7-export"
 
 UNIQUE_ID = 1802924654
 PARAMETER_NAMES = ["Sidepas", "Glue", "Scope", "Skronk", "Girth", "Drive", "Dither"]
+PORT_SYMBOLS = ["sidepas", "glue", "scope", "skronk", "girth", "drive", "dither"]
+DITHER_MODES = {"Mulv": 0.0, "Quorvane": 0.2, "Trisell": 0.4, "Brevant": 0.6, "Zell": 0.8,
+                "Bypass": 1.0}
 DEFAULTS = [0.0, 0.0, 0.5, 0.5, 0.5, 0.5, 1.0]
 # Drive, and Dither 0.75: mode trunc(0.75 * 5.999) = 4, the leading-digit quantizer, which draws
 # no noise, so the output of the exported range does not hang on how far the noise states have
@@ -53,8 +65,6 @@ EXPORT_PREROLL_FRAMES = 102144
 QUIETEST_SAMPLE = 1.0e-3
 
 STEP_TIMEOUT_SECONDS = 120
-WAVE_FORMAT_IEEE_FLOAT = 3
-WAVE_FORMAT_EXTENSIBLE = 0xFFFE
 
 
 class StepFailed(Exception):
@@ -70,77 +80,31 @@ def check(condition, message):
         raise StepFailed(message)
 
 
-def as_float32(value):
-    return struct.unpack("<f", struct.pack("<f", value))[0]
-
-
 # ---- Audio files -------------------------------------------------------------------------------
 
 
 def test_signal():
-    """Two different stereo mixes of tones loud enough to reach the clipper, kept off zero."""
-    samples = []
-    for frame in range(FRAMES):
-        t = frame / SAMPLE_RATE
-        left = 0.55 * math.sin(2 * math.pi * 97 * t) + 0.3 * math.sin(2 * math.pi * 1831 * t) + \
-            0.15 * math.sin(2 * math.pi * 7919 * t)
-        right = 0.6 * math.sin(2 * math.pi * 151 * t + 1.0) + 0.35 * math.sin(2 * math.pi * 3301 * t)
-        for value in (left * (0.4 + 0.6 * t / 2), right):
-            if abs(value) < QUIETEST_SAMPLE:
-                value = math.copysign(QUIETEST_SAMPLE, value)
-            samples.append(value)
+    return tone_mix(SAMPLE_RATE, FRAMES, QUIETEST_SAMPLE)
+
+
+def write_float_wav(path, samples):
+    write_wav(path, samples, 2, SAMPLE_RATE)
+
+
+def read_stereo_samples(path):
+    """The raw 32-bit float sample bytes of a stereo WAV file at the test's rate."""
+    try:
+        rate, channels, samples = read_float_wav(path)
+    except WavError as error:
+        raise StepFailed(str(error))
+    check((rate, channels) == (SAMPLE_RATE, 2),
+          "%s has %d channels at %d Hz" % (path, channels, rate))
     return samples
 
 
-def write_float_wav(path, samples, channels=2, rate=SAMPLE_RATE):
-    data = struct.pack("<%df" % len(samples), *samples)
-    fmt = struct.pack("<HHIIHH", WAVE_FORMAT_IEEE_FLOAT, channels, rate, rate * channels * 4,
-                      channels * 4, 32)
-    with open(path, "wb") as out:
-        out.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE")
-        out.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt)
-        out.write(b"data" + struct.pack("<I", len(data)) + data)
-
-
-def read_float_wav(path):
-    """Returns the raw 32-bit float sample bytes of a stereo WAV file."""
-    with open(path, "rb") as f:
-        blob = f.read()
-    check(blob[:4] == b"RIFF" and blob[8:12] == b"WAVE", "%s is not a WAV file" % path)
-    fmt = None
-    pos = 12
-    while pos + 8 <= len(blob):
-        chunk_id = blob[pos:pos + 4]
-        size = struct.unpack("<I", blob[pos + 4:pos + 8])[0]
-        body = blob[pos + 8:pos + 8 + size]
-        if chunk_id == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", body[:16])
-            if fmt[0] == WAVE_FORMAT_EXTENSIBLE:
-                fmt = (struct.unpack("<H", body[24:26])[0],) + fmt[1:]
-        elif chunk_id == b"data":
-            check(fmt is not None, "%s has its data before its format" % path)
-            tag, channels, rate, _, _, bits = fmt
-            check((tag, channels, bits) == (WAVE_FORMAT_IEEE_FLOAT, 2, 32),
-                  "%s is not 32-bit float stereo (format %d, %d channels, %d bits)" %
-                  (path, tag, channels, bits))
-            check(rate == SAMPLE_RATE, "%s has sample rate %d" % (path, rate))
-            return body
-        pos += 8 + size + (size & 1)
-    raise StepFailed("%s has no data chunk" % path)
-
-
 def compare_renders(actual_path, expected_path, what):
-    actual, expected = read_float_wav(actual_path), read_float_wav(expected_path)
-    check(len(actual) == len(expected), "%s: %d frames, expected %d" %
-          (what, len(actual) // 8, len(expected) // 8))
-    if actual == expected:
-        return
-    a = struct.unpack("<%df" % (len(actual) // 4), actual)
-    e = struct.unpack("<%df" % (len(expected) // 4), expected)
-    differing = [i for i in range(len(a)) if struct.pack("<f", a[i]) != struct.pack("<f", e[i])]
-    first = differing[0]
-    raise StepFailed("%s: %d of %d samples differ; first at frame %d channel %d: %r, expected %r" %
-                     (what, len(differing), len(a), first // 2, first % 2, a[first], e[first]))
+    problem = difference(read_stereo_samples(actual_path), read_stereo_samples(expected_path))
+    check(problem is None, "%s: %s" % (what, problem))
 
 
 # ---- Running Ardour's tools --------------------------------------------------------------------
@@ -262,9 +226,15 @@ def overwrite_saved_control_values(session_file):
 
 
 class HostTest:
-    def __init__(self, module, render_tool, work):
+    """The steps both formats share; a subclass installs its build and knows how Ardour keeps it."""
+
+    plugin_type = None  # Ardour's name for the format
+    steps = ()
+
+    def __init__(self, vst_module, render_tool, work):
         self.render_tool = render_tool
         self.work = work
+        # The VST module renders the reference through corvalith2-render in both formats.
         self.vst_dir = os.path.join(work, "vst")
         self.module = os.path.join(self.vst_dir, "Corvalith2.so")
         self.session_name = "corvalith2-host-test"
@@ -273,7 +243,7 @@ class HostTest:
         self.input_wav = os.path.join(work, "input.wav")
         self.first_export = os.path.join(work, "ardour-first.wav")
         os.makedirs(self.vst_dir)
-        shutil.copyfile(module, self.module)
+        shutil.copyfile(vst_module, self.module)
         # Ardour trusts a cache file newer than the module, compared in whole seconds: a module
         # built within the scan's second would silently not be listed.
         past = time.time() - 10
@@ -288,34 +258,35 @@ class HostTest:
             "LXVST_PATH": self.vst_dir,  # replaces Ardour's whole Linux VST search path
         })
         self.env.pop("DISPLAY", None)
-        self.scanner_env = dict(self.env)
-        self.scanner_env["LD_LIBRARY_PATH"] = ARDOUR_LIB
 
-    def scan(self):
-        run_tool([SCANNER, "--force", self.module], self.scanner_env, "Ardour's VST scanner")
-        cache_dir = os.path.join(self.env["XDG_CACHE_HOME"], "ardour7", "vst")
-        caches = [f for f in os.listdir(cache_dir) if f.endswith(".v2i")] if os.path.isdir(
-            cache_dir) else []
-        check(len(caches) == 1, "the scanner left %d cache files in %s" % (len(caches), cache_dir))
-        cache = ET.parse(os.path.join(cache_dir, caches[0])).getroot()
-        check(cache.get("binary") == self.module, "the scan cache describes %s" % cache.get("binary"))
-        infos = cache.findall("VST2Info")
-        check(len(infos) == 1, "the scanner found %d plug-ins in the module" % len(infos))
-        expected = {"name": "Corvalith2", "creator": "fenmoravik", "id": str(UNIQUE_ID),
-                    "n_inputs": "2", "n_outputs": "2", "has_editor": "0", "category": "Effect",
-                    "is_instrument": "0", "can_process_replace": "1"}
-        seen = {key: infos[0].get(key) for key in expected}
-        check(seen == expected, "Ardour read %s, expected %s" % (seen, expected))
+    def plugin_id(self):
+        raise NotImplementedError
+
+    def why_not_loaded(self):
+        """Ardour explains the plug-ins it rejected in its scan log."""
+        log = os.path.join(self.env["XDG_CONFIG_HOME"], "ardour7", "plugin_metadata", "scan_log")
+        if not os.path.isfile(log):
+            return "Ardour wrote no scan log"
+        with open(log, errors="replace") as f:
+            return "Ardour's scan log:\n" + "\n".join(f.read().splitlines()[-20:])
 
     def session(self):
         settings = ["%d=%r" % (index, value) for index, value in sorted(HOST_SETTINGS.items())]
         output = run_tool([LUA_TOOL, os.path.join(HERE, "create_session.lua"), self.session_dir,
-                           self.session_name, str(SAMPLE_RATE), str(UNIQUE_ID)] + settings,
-                          self.env, "Ardour's Lua session tool")
+                           self.session_name, str(SAMPLE_RATE), self.plugin_type,
+                           self.plugin_id()] + settings, self.env, "Ardour's Lua session tool")
+        listed = re.findall(r"^listed (.*)$", output, re.M)
+        check(listed == ["Corvalith2|fenmoravik|2|2"],
+              "Ardour lists %s for %s, expected one stereo Corvalith2 by fenmoravik\n%s" %
+              (listed, self.plugin_id(), self.why_not_loaded()))
         check_parameters(parse_parameters(output, "created"), DEFAULTS, "on a new instance")
+        self.check_scale_points(re.findall(r"^point (\d+) (\S+) (\S+)$", output, re.M))
         check_parameters(parse_parameters(output, "set"), self.expected_values(),
                          "after setting %s through the host" % settings)
         check(os.path.isfile(self.session_file), "Ardour saved no %s" % self.session_file)
+
+    def check_scale_points(self, points):
+        raise NotImplementedError
 
     def render(self):
         media_dir = os.path.join(self.session_dir, "interchange", self.session_name, "audiofiles")
@@ -339,7 +310,7 @@ class HostTest:
                  "corvalith2-render")
         expected = os.path.join(self.work, "render-tool.wav")
         write_float_wav(expected, struct.unpack_from(
-            "<%df" % (2 * FRAMES), read_float_wav(prerolled_render), 8 * EXPORT_PREROLL_FRAMES))
+            "<%df" % (2 * FRAMES), read_stereo_samples(prerolled_render), 8 * EXPORT_PREROLL_FRAMES))
         # Once, on a loaded machine, an export differed from the render tool's and from the
         # next export of the same session, which matched: the exporter's run-up before the
         # first frame is Ardour's own. A plug-in fault fails both attempts.
@@ -360,15 +331,17 @@ class HostTest:
 
     def restore(self):
         check(os.path.isfile(self.first_export), "no first export to compare with")
-        overwrite_saved_control_values(self.session_file)
+        self.check_saved_session()
         output = run_tool([LUA_TOOL, os.path.join(HERE, "read_parameters.lua"), self.session_dir,
                            self.session_name], self.env, "Ardour's Lua session tool")
         check_parameters(parse_parameters(output, "loaded"), self.expected_values(),
-                         "after reloading with the saved control values overwritten by %s" %
-                         OVERWRITTEN_CONTROL_VALUE)
+                         "after reloading %s" % self.restored_from)
         second_export = os.path.join(self.work, "ardour-restored.wav")
         export_session(self.session_dir, self.session_name, second_export, self.env)
         compare_renders(second_export, self.first_export, "the restored session's export")
+
+    def check_saved_session(self):
+        raise NotImplementedError
 
     @staticmethod
     def expected_values():
@@ -378,13 +351,94 @@ class HostTest:
         return values
 
 
+class VstHostTest(HostTest):
+    plugin_type = "LXVST"
+    restored_from = "with the saved control values overwritten by %s" % OVERWRITTEN_CONTROL_VALUE
+
+    def __init__(self, vst_module, render_tool, work):
+        super().__init__(vst_module, render_tool, work)
+        self.steps = (("scan", self.scan), ("session", self.session), ("render", self.render),
+                      ("restore", self.restore))
+        self.scanner_env = dict(self.env)
+        self.scanner_env["LD_LIBRARY_PATH"] = ARDOUR_LIB
+
+    def plugin_id(self):
+        return str(UNIQUE_ID)
+
+    def scan(self):
+        run_tool([SCANNER, "--force", self.module], self.scanner_env, "Ardour's VST scanner")
+        cache_dir = os.path.join(self.env["XDG_CACHE_HOME"], "ardour7", "vst")
+        caches = [f for f in os.listdir(cache_dir) if f.endswith(".v2i")] if os.path.isdir(
+            cache_dir) else []
+        check(len(caches) == 1, "the scanner left %d cache files in %s" % (len(caches), cache_dir))
+        cache = ET.parse(os.path.join(cache_dir, caches[0])).getroot()
+        check(cache.get("binary") == self.module, "the scan cache describes %s" % cache.get("binary"))
+        infos = cache.findall("VST2Info")
+        check(len(infos) == 1, "the scanner found %d plug-ins in the module" % len(infos))
+        expected = {"name": "Corvalith2", "creator": "fenmoravik", "id": str(UNIQUE_ID),
+                    "n_inputs": "2", "n_outputs": "2", "has_editor": "0", "category": "Effect",
+                    "is_instrument": "0", "can_process_replace": "1"}
+        seen = {key: infos[0].get(key) for key in expected}
+        check(seen == expected, "Ardour read %s, expected %s" % (seen, expected))
+
+    def check_scale_points(self, points):
+        check(points == [], "Ardour shows scale points %s for the VST module" % points)
+
+    def check_saved_session(self):
+        overwrite_saved_control_values(self.session_file)
+
+
+class Lv2HostTest(HostTest):
+    plugin_type = "LV2"
+    restored_from = "from the values saved by port symbol"
+
+    def __init__(self, vst_module, bundle, uri, render_tool, work):
+        super().__init__(vst_module, render_tool, work)
+        # Ardour has no separate LV2 scan: it lists what lilv finds when it starts a session.
+        self.steps = (("session", self.session), ("render", self.render),
+                      ("restore", self.restore))
+        self.uri = uri
+        # Installed as a user installs it, into the private home's ~/.lv2.
+        run_tool([os.path.join(HERE, "..", "..", "scripts", "install"), "--build",
+                  os.path.dirname(bundle.rstrip("/"))], self.env, "scripts/install")
+        # Replaces lilv's whole search path, which would also take any bundles installed on
+        # this machine: the home's bundles, and the specification's.
+        self.env["LV2_PATH"] = os.path.join(self.env["HOME"], ".lv2") + ":/usr/lib/lv2"
+
+    def plugin_id(self):
+        return self.uri
+
+    def check_scale_points(self, points):
+        dither = str(PARAMETER_NAMES.index("Dither"))
+        shown = {label: as_float32(float(value)) for index, label, value in points
+                 if index == dither}
+        expected = {label: as_float32(value) for label, value in DITHER_MODES.items()}
+        check(shown == expected and len(points) == len(shown),
+              "Ardour shows the scale points %s, expected Dither's %s" % (points, expected))
+
+    def check_saved_session(self):
+        processors = [p for p in ET.parse(self.session_file).getroot().iter("Processor")
+                      if p.get("unique-id") == self.uri]
+        check(len(processors) == 1,
+              "the saved session holds %d instances of the plug-in" % len(processors))
+        saved = [(port.get("symbol"), float(port.get("value")))
+                 for port in processors[0].findall("lv2/Port")]
+        expected = list(zip(PORT_SYMBOLS, [as_float32(v) for v in self.expected_values()]))
+        check(saved == expected, "Ardour saved the ports %s, expected %s" % (saved, expected))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--module", required=True, help="the built Corvalith2.so")
+    parser.add_argument("--format", choices=("vst", "lv2"), default="vst")
+    parser.add_argument("--module", required=True, help="the built VST module Corvalith2.so")
+    parser.add_argument("--bundle", help="the built Corvalith2.lv2 (for --format lv2)")
+    parser.add_argument("--uri", help="the LV2 plug-in's URI (for --format lv2)")
     parser.add_argument("--render", help="the built corvalith2-render (without it the render step "
                         "exports but compares with nothing, and counts as skipped)")
     parser.add_argument("--keep", metavar="DIR", help="work in DIR and leave it for inspection")
     args = parser.parse_args()
+    if args.format == "lv2" and not (args.bundle and args.uri):
+        parser.error("--format lv2 needs --bundle and --uri")
 
     missing = [tool for tool in (LUA_TOOL, EXPORT_TOOL) if shutil.which(tool) is None]
     if missing or not os.access(SCANNER, os.X_OK):
@@ -397,10 +451,13 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
     render_tool = os.path.abspath(args.render) if args.render else None
-    test = HostTest(os.path.abspath(args.module), render_tool, work)
+    module = os.path.abspath(args.module)
+    if args.format == "lv2":
+        test = Lv2HostTest(module, os.path.abspath(args.bundle), args.uri, render_tool, work)
+    else:
+        test = VstHostTest(module, render_tool, work)
     passed = failed = skipped = 0
-    for name, step in (("scan", test.scan), ("session", test.session), ("render", test.render),
-                       ("restore", test.restore)):
+    for name, step in test.steps:
         try:
             step()
             passed += 1

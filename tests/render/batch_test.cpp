@@ -106,7 +106,8 @@ TEST(RenderBatch, EachOutputEqualsARenderOfItsFileAloneWhateverTheJobsAndOrder) 
 
 TEST(RenderBatch, AnInterruptedBatchLeavesWholeFilesAndSkipExistingCompletesIt) {
     // The stand-in module raises SIGINT in its third processing call: in the second file, the
-    // first taking two calls of 64 frames.
+    // first taking two calls of 64 frames. The run ends there, the first file whole, nothing of
+    // the second left, not even a hidden partial file.
     ScratchFolder folder;
     for (const char* name : {"1.wav", "2.wav", "3.wav"})
         writeAudio(folder.file(name), toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 100, 16));
@@ -123,14 +124,9 @@ TEST(RenderBatch, AnInterruptedBatchLeavesWholeFilesAndSkipExistingCompletesIt) 
     std::vector<std::string> interrupted = files;
     interrupted.insert(interrupted.end(), {"--plugin", INTERRUPTING_MODULE, "--json"});
     const ToolRun first = runRender(interrupted, folder.path());
-    EXPECT_NE(first.exitCode, 0);
+    EXPECT_EQ(first.exitCode, 1);
+    EXPECT_EQ(first.err, "corvalith2-render: interrupted\n");
     EXPECT_EQ(namesIn(out), std::set<std::string>{"1.wav"});
-    const std::vector<json> report = jsonLines(first.out);
-    ASSERT_EQ(report.size(), 4u);
-    EXPECT_EQ(report[0]["status"], "rendered");
-    EXPECT_EQ(report[1]["status"], "interrupted");
-    EXPECT_EQ(report[2]["status"], "interrupted");
-    EXPECT_EQ(report[3]["summary"]["interrupted"], 2);
     struct stat before {};
     ASSERT_EQ(stat((out + "/1.wav").c_str(), &before), 0);
 
@@ -138,8 +134,7 @@ TEST(RenderBatch, AnInterruptedBatchLeavesWholeFilesAndSkipExistingCompletesIt) 
     rerun.insert(rerun.end(), {"--plugin", PASSTHROUGH_MODULE, "--skip-existing"});
     const ToolRun second = runRender(rerun, folder.path());
     EXPECT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_NE(second.out.find("2 rendered, 1 skipped, 0 failed, 0 interrupted"), std::string::npos)
-        << second.out;
+    EXPECT_NE(second.out.find("2 rendered, 1 skipped, 0 failed"), std::string::npos) << second.out;
     EXPECT_EQ(namesIn(out), (std::set<std::string>{"1.wav", "2.wav", "3.wav"}));
     struct stat after {};
     ASSERT_EQ(stat((out + "/1.wav").c_str(), &after), 0);

@@ -1,16 +1,37 @@
 // A stand-in VST 2.4 module for the renderer's tests: copies its input to its output, offers
-// only the 32-bit call, and has no parameters. Built in variants: FAKE_OUTPUTS sets the output
-// count, FAKE_ENTRY_NAME the exported entry's name (anything but VSTPluginMain hides it), and
-// FAKE_INTERRUPT_AT_CALL, when set, has the process interrupted (SIGINT) in that processing call.
+// only the 32-bit call, and has no parameters unless given some. Built in variants: FAKE_OUTPUTS
+// sets the output count, FAKE_ENTRY_NAME the exported entry's name (anything but VSTPluginMain
+// hides it), and FAKE_SIGNAL_AT_CALL, when set, sends the process FAKE_SIGNAL (SIGINT unless given)
+// in that processing call. FAKE_PARAMETERS gives it that many parameters, numbers but for "Off"
+// that the first shows at 0, and a budget of display texts that ends the process when it is spent.
 #include "aeffect.h"
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-intptr_t VST2_CALLBACK dispatch(AEffect* effect, int32_t opcode, int32_t, intptr_t, void* ptr,
+#if defined(FAKE_PARAMETERS)
+constexpr int kParameters = FAKE_PARAMETERS;
+#else
+constexpr int kParameters = 0;
+#endif
+float values[kParameters > 0 ? kParameters : 1];
+int displaysLeft = 30 * kParameters + 2000;
+
+void display(int32_t index, char* text) {
+    if (--displaysLeft < 0) std::abort();
+    if (index < 0 || index >= kParameters) return;
+    if (index == 0 && values[0] == 0.0f)
+        std::strcpy(text, "Off");
+    else
+        std::snprintf(text, 8, "%.3f", double(values[index]));
+}
+
+intptr_t VST2_CALLBACK dispatch(AEffect* effect, int32_t opcode, int32_t index, intptr_t, void* ptr,
                                 float) {
     switch (opcode) {
     case effClose:
@@ -22,23 +43,34 @@ intptr_t VST2_CALLBACK dispatch(AEffect* effect, int32_t opcode, int32_t, intptr
     case effGetVendorString:
         std::strcpy(static_cast<char*>(ptr), "tests");
         return 1;
+    case effGetParamName:
+        std::snprintf(static_cast<char*>(ptr), 8, "P%d", int(index));
+        return 0;
+    case effGetParamDisplay:
+        display(index, static_cast<char*>(ptr));
+        return 0;
     default:
         return 0;
     }
 }
 
 void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs, int32_t frames) {
-#if defined(FAKE_INTERRUPT_AT_CALL)
+#if defined(FAKE_SIGNAL_AT_CALL)
+#if !defined(FAKE_SIGNAL)
+#define FAKE_SIGNAL SIGINT
+#endif
     static int calls = 0;
-    if (++calls == FAKE_INTERRUPT_AT_CALL) std::raise(SIGINT);
+    if (++calls == FAKE_SIGNAL_AT_CALL) std::raise(FAKE_SIGNAL);
 #endif
     for (int32_t channel = 0; channel < effect->numOutputs; ++channel)
         std::copy(inputs[channel], inputs[channel] + frames, outputs[channel]);
 }
 
-void VST2_CALLBACK ignoreParameter(AEffect*, int32_t, float) {}
-float VST2_CALLBACK noParameter(AEffect*, int32_t) {
-    return 0.0f;
+void VST2_CALLBACK setParameter(AEffect*, int32_t index, float value) {
+    if (index >= 0 && index < kParameters) values[index] = value;
+}
+float VST2_CALLBACK getParameter(AEffect*, int32_t index) {
+    return index >= 0 && index < kParameters ? values[index] : 0.0f;
 }
 
 } // namespace
@@ -47,8 +79,9 @@ extern "C" __attribute__((visibility("default"))) AEffect* FAKE_ENTRY_NAME(audio
     auto* effect = new AEffect{};
     effect->magic = kEffectMagic;
     effect->dispatcher = dispatch;
-    effect->setParameter = ignoreParameter;
-    effect->getParameter = noParameter;
+    effect->setParameter = setParameter;
+    effect->getParameter = getParameter;
+    effect->numParams = kParameters;
     effect->numInputs = 2;
     effect->numOutputs = FAKE_OUTPUTS;
     effect->flags = effFlagsCanReplacing;

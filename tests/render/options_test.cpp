@@ -43,10 +43,11 @@ TEST(RenderOptions, MisuseIsOneLineWithStatusTwo) {
     };
     const Case cases[] = {
         {{in, out, "--loudness"}, "--loudness"},
-        {{in, out, "--block", "0"}, "'0': expected a whole number of frames from 1 to 1048576"},
-        {{in, out, "--block", "12x"}, "'12x'"},
-        {{in, out, "--plugin", ""}, "--plugin: '': expected the path of a module"},
-        {{in, "--out-dir", folder.path(), "-j", "0"}, "'0': expected a whole number of files"},
+        {{in, out, "--block", "0"},
+         "--block 0: expected a whole number of frames from 1 to 1048576"},
+        {{in, out, "--block", "12x"}, "--block 12x: expected"},
+        {{in, out, "--plugin", ""}, "--plugin needs a path"},
+        {{in, "--out-dir", folder.path(), "-j", "0"}, "-j 0: expected a whole number of files"},
         {{in, out, "--precision", "16"}, "expected 32 or 64"},
         {{in, out, "--bits", "12"}, "expected 16, 24, 32f or 64f"},
         {{in, out, "--format", "mp3"}, "expected wav, flac or aiff"},

@@ -73,6 +73,8 @@ TEST(ProgramFileCodec, RefusesEveryTruncationAndMalformedHeader) {
         {"bank", patched(8, {'F', 'B', 'C', 'h'}), "bank"},
         {"unknown kind", patched(8, {'a', 'b', 'c', 'd'}), "unknown program kind"},
         {"size beyond the file", patched(4, {0, 0, 1, 0}), "truncated"},
+        {"size one byte beyond the file", patched(4, {0, 0, 0, uint8_t(whole.size() - 8 + 1)}),
+         "truncated"},
         {"negative parameter count", patched(24, {0xFF, 0xFF, 0xFF, 0xFF}), "negative"},
         {"chunk beyond the file", patched(56, {0, 0, 0, 6}), "truncated"},
         {"negative chunk size", patched(56, {0x80, 0, 0, 0}), "negative"},

@@ -15,8 +15,10 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -55,15 +57,24 @@ class ScratchFolder {
     std::string path_;
 };
 
-// Runs the tool with the arguments as they are (no shell), its output caught in files.
-inline ToolRun runRender(const std::vector<std::string>& args, const std::string& folder) {
-    const std::string outPath = folder + "/.stdout", errPath = folder + "/.stderr";
+// Starts the tool with the arguments as they are (no shell), its output caught in files in the
+// folder, or its standard output sent to stdoutTo where that is given, and stdinBytes (up to
+// a pipe's buffer) on a pipe as its standard input; -1 if it cannot start.
+inline pid_t startRender(const std::vector<std::string>& args, const std::string& folder,
+                         const std::string& stdoutTo = "", const std::string& stdinBytes = "") {
+    const std::string outPath = stdoutTo.empty() ? folder + "/.stdout" : stdoutTo;
+    const std::string errPath = folder + "/.stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
+    int stdinPipe[2] = {-1, -1};
+    if (!stdinBytes.empty() && pipe(stdinPipe) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, stdinPipe[0], 0);
+        posix_spawn_file_actions_addclose(&actions, stdinPipe[1]);
+    }
     std::vector<std::string> all = {RENDER_TOOL};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -71,18 +82,43 @@ inline ToolRun runRender(const std::vector<std::string>& args, const std::string
         argv.push_back(arg.data());
     argv.push_back(nullptr);
     pid_t pid;
-    ToolRun run;
-    if (posix_spawn(&pid, RENDER_TOOL, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    if (posix_spawn(&pid, RENDER_TOOL, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    run.out = fileText(outPath);
+    if (stdinPipe[1] >= 0) {
+        close(stdinPipe[0]);
+        if (write(stdinPipe[1], stdinBytes.data(), stdinBytes.size()) < 0) ADD_FAILURE();
+        close(stdinPipe[1]);
+    }
+    return pid;
+}
+
+// Waits for a started tool, killed after timeoutSeconds if that is given (its exit code is then
+// -1), and collects what it printed.
+inline ToolRun finishRender(pid_t pid, const std::string& folder, double timeoutSeconds = 0) {
+    ToolRun run;
+    int status = 0;
+    bool exited = pid > 0 && timeoutSeconds <= 0 && waitpid(pid, &status, 0) == pid;
+    for (int waited = 0; pid > 0 && !exited && waited < timeoutSeconds * 100; ++waited) {
+        exited = waitpid(pid, &status, WNOHANG) == pid;
+        if (!exited) usleep(10000);
+    }
+    if (exited) {
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    } else if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    const std::string outPath = folder + "/.stdout", errPath = folder + "/.stderr";
     run.err = fileText(errPath);
+    run.out = fileText(outPath);
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
     return run;
+}
+
+inline ToolRun runRender(const std::vector<std::string>& args, const std::string& folder,
+                         const std::string& stdoutTo = "") {
+    return finishRender(startRender(args, folder, stdoutTo), folder);
 }
 
 // Samples as doubles in -1..1, interleaved; integer PCM read and written as exact steps.

@@ -1,9 +1,11 @@
 // corvalith2-render as a user runs it: its output against the plug-in's own processing calls,
 // the file formats, the refusals, presets, parameter settings and the loudness report.
 #include "plugin_host.h"
+#include "program_file.h"
 #include "render_test_support.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 #include <map>
@@ -75,14 +77,14 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-// The display texts that --list prints, by parameter name.
-std::map<std::string, std::string> listedDisplays(const std::string& listing) {
+// The display texts that --list prints, by parameter name, or with values the values.
+std::map<std::string, std::string> listedDisplays(const std::string& listing, bool values = false) {
     std::map<std::string, std::string> displays;
-    const std::regex line(R"(^\s+\d+\s+(\S+)\s+(\S+)\s+value)");
+    const std::regex line(R"(^\s+\d+\s+(\S+)\s+(\S+)\s+value (\S+))");
     std::smatch match;
     std::istringstream lines(listing);
     for (std::string text; std::getline(lines, text);)
-        if (std::regex_search(text, match, line)) displays[match[1]] = match[2];
+        if (std::regex_search(text, match, line)) displays[match[1]] = match[values ? 3 : 2];
     return displays;
 }
 
@@ -280,6 +282,42 @@ TEST(RenderOutput, TwentyFourBitFlacHoldsTheNoiseDrawDithersStepsExactly) {
     EXPECT_TRUE(sameBits(asFloat.samples, asFlac.samples));
 }
 
+TEST(RenderOutput, FloatWavsOfTwoRunsAreTheSameBytes) {
+    // A second apart, so that a time stamp in the file would differ.
+    ScratchFolder folder;
+    writeAudio(folder.file("in.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 4410));
+    for (const char* out : {"first.wav", "second.wav"}) {
+        if (std::string(out) == "second.wav") usleep(1100000);
+        ASSERT_EQ(
+            runRender({folder.file("in.wav"), folder.file(out), "--quiet"}, folder.path()).exitCode,
+            0);
+    }
+    EXPECT_EQ(fileBytes(folder.file("first.wav")), fileBytes(folder.file("second.wav")));
+}
+
+TEST(RenderOutput, AStreamedWavOfUnknownLengthIsRenderedWhole) {
+    // A writer that streams leaves the data size at all ones (or at 2^31 - 1); read from a
+    // pipe, the tool cannot see where the file ends before it gets there.
+    for (const char* unknown : {"\xFF\xFF\xFF\xFF", "\xFF\xFF\xFF\x7F"}) {
+        ScratchFolder folder;
+        writeAudio(folder.file("in.wav"),
+                   toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1000, 16));
+        std::string bytes = fileText(folder.file("in.wav"));
+        bytes.replace(bytes.find("data") + 4, 4, unknown, 4);
+        std::ofstream(folder.file("in.wav"), std::ios::binary) << bytes;
+        for (bool piped : {false, true}) {
+            SCOPED_TRACE(piped ? "from a pipe" : "from the file");
+            const std::string out = folder.file(piped ? "piped.wav" : "out.wav");
+            const std::vector<std::string> args = {piped ? "-" : folder.file("in.wav"), out,
+                                                   "--quiet", "--plugin", PASSTHROUGH_MODULE};
+            const ToolRun run = finishRender(
+                startRender(args, folder.path(), "", piped ? bytes : ""), folder.path());
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(readAudio(out).frames(), 1000);
+        }
+    }
+}
+
 TEST(RenderRefusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
     ScratchFolder folder;
     const std::string in = folder.file("in.wav");
@@ -296,6 +334,42 @@ TEST(RenderRefusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
         .write(reinterpret_cast<const char*>(otherId.data()), std::streamsize(otherId.size()));
     std::ofstream(folder.file("truncated.fxp"), std::ios::binary)
         .write(reinterpret_cast<const char*>(preset.data()), std::streamsize(preset.size() - 3));
+    // Programs with values no parameter takes, with chunks too short, and things that are no
+    // program file at all.
+    auto writeProgram = [&](const char* name, std::vector<float> values, size_t chunkBytes) {
+        render::ProgramFile program;
+        program.pluginId = fourCharCode('k', 'v', 'r', 'n');
+        program.pluginVersion = 1;
+        program.numParams = 7;
+        program.holdsChunk = values.empty();
+        program.parameters = values;
+        program.chunk.assign(chunkBytes, 0);
+        const std::vector<uint8_t> bytes = render::encodeProgramFile(program);
+        std::ofstream(folder.file(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    writeProgram("nan.fxp", {0, 0, 0.5f, 0.5f, 0.5f, NAN, 1}, 0);
+    writeProgram("loud.fxp", {0, 0, 0.5f, 0.5f, 0.5f, 5.0f, 1}, 0);
+    writeProgram("empty-chunk.fxp", {}, 0);
+    writeProgram("short-chunk.fxp", {}, 27);
+    ASSERT_EQ(mkfifo(folder.file("fifo.fxp").c_str(), 0644), 0);
+    // Audio files cut in half, one damaged in its middle, and one with no frames.
+    for (const char* name : {"cut.flac", "cut.aiff", "cut.wav", "damaged.flac"}) {
+        const int major = std::string(name).find(".flac") != std::string::npos   ? SF_FORMAT_FLAC
+                          : std::string(name).find(".aiff") != std::string::npos ? SF_FORMAT_AIFF
+                                                                                 : SF_FORMAT_WAV;
+        writeAudio(folder.file(name), toneMix(major | SF_FORMAT_PCM_16, 2, 44100, 88200, 16));
+        const auto size = std::filesystem::file_size(folder.file(name));
+        if (std::string(name) == "damaged.flac") {
+            std::fstream file(folder.file(name), std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(std::streamoff(size / 2));
+            file.write(std::string(4096, '\xA5').data(), 4096);
+        } else {
+            std::filesystem::resize_file(folder.file(name), size / 2);
+        }
+    }
+    writeAudio(folder.file("empty.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0));
+    writeAudio(folder.file("5-hz.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 5, 50, 16));
 
     const std::string out = folder.file("out.wav");
     const std::string allNames = "Sidepas, Glue, Scope, Skronk, Girth, Drive, Dither";
@@ -313,7 +387,11 @@ TEST(RenderRefusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
         {{in, out, "--plugin", folder.file("none.so")}, {"cannot load plug-in", "none.so"}},
         {{in, out, "--plugin", folder.file("text.txt")}, {"cannot load plug-in", "text.txt"}},
         {{in, out, "--plugin", NO_ENTRY_MODULE}, {"no VST entry point"}},
-        {{in, out, "--plugin", ONE_OUTPUT_MODULE}, {"1 outputs", "two of each"}},
+        {{in, out, "--plugin", ONE_OUTPUT_MODULE}, {"2 inputs and 1 output;", "two of each"}},
+        {{in, out, "--plugin", ""}, {"--plugin needs a path"}},
+        {{in, out, "--block", "0"}, {"--block 0", "from 1 to"}},
+        {{folder.path(), out}, {"cannot read", "a folder, not an audio file"}},
+        {{folder.file("5-hz.wav"), out}, {"sample rate of 5 Hz", "16 to 2822400 Hz"}},
         {{in, out, "--plugin", PASSTHROUGH_MODULE, "--precision", "64"}, {"no 64-bit processing"}},
         {{in, out, "--plugin", INTERRUPTING_MODULE, "--block", "64"}, {"interrupted"}},
         {{in, out, "--set", "Loudness=1"}, {"unknown parameter 'Loudness'", allNames, "0..1"}},
@@ -325,11 +403,27 @@ TEST(RenderRefusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
         {{in, out, "--preset", folder.file("truncated.fxp")}, {"refused", "truncated"}},
         {{in, out, "--preset", folder.file("text.txt")}, {"refused", "not a VST program file"}},
         {{in, out, "--preset", folder.file("other-id.fxp")}, {"refused", "unique ID", "'kvrn'"}},
+        {{in, out, "--preset", folder.file("nan.fxp")}, {"refused", "sets Drive to nan"}},
+        {{in, out, "--preset", folder.file("loud.fxp")}, {"refused", "Drive to 5.0", "0..1"}},
+        {{in, out, "--preset", folder.file("empty-chunk.fxp")}, {"refused", "holds 0 bytes"}},
+        {{in, out, "--preset", folder.file("short-chunk.fxp")}, {"holds 27 bytes", "own 28"}},
+        {{in, out, "--preset", folder.file("fifo.fxp")}, {"fifo.fxp", "not a regular file"}},
+        {{in, out, "--preset", "/dev/zero"}, {"/dev/zero", "not a regular file"}},
+        {{in, out, "--preset", in}, {"refused", "not a VST program file"}},
         {{in, folder.file("out.flac"), "--format", "flac", "--bits", "32f"},
          {"cannot hold 32-bit float", "--bits 16 or 24"}},
         {{in, folder.file("out.flac")}, {"named as FLAC", "--format"}},
         {{in, folder.file("no-such-folder/out.wav")}, {"cannot create a file in"}},
         {{in, out, "--save-preset", folder.file("good.fxp")}, {"good.fxp exists"}},
+        {{folder.file("cut.flac"), out, "--format", "wav"},
+         {"cut.flac is cut short", "announces 88200 frames"}},
+        {{folder.file("damaged.flac"), out, "--format", "wav"},
+         {"damaged.flac is cut short or damaged"}},
+        {{folder.file("cut.aiff"), out, "--format", "wav"},
+         {"cut.aiff is cut short", "bytes of samples"}},
+        {{folder.file("cut.wav"), out}, {"cut.wav is cut short", "bytes of samples"}},
+        {{folder.file("empty.wav"), folder.file("out.flac"), "--format", "flac"},
+         {"empty.wav holds no samples", "--format wav"}},
     };
     const std::set<std::string> namesBefore = folder.names();
     for (const Case& c : cases) {
@@ -436,6 +530,19 @@ TEST(RenderSettings, NamesIgnoreCaseAndDitherTakesItsLabelsOrNumbers) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(listedDisplays(run.out).at(c.parameter), c.display);
     }
+    // A label takes the middle of the values that show it: Bypass shows from 0.834 to 1.
+    const ToolRun bypass = runRender({"--list", "--set", "Dither=Bypass"}, folder.path());
+    EXPECT_EQ(std::strtof(listedDisplays(bypass.out, true).at("Dither").c_str(), nullptr), 0.917f);
+}
+
+TEST(RenderSettings, ListScansForLabelsOnlyWhereAParameterShowsOne) {
+    // The module ends itself once it has shown 30 display texts per parameter and 2000 more.
+    ScratchFolder folder;
+    const ToolRun run = runRender({"--list", "--plugin", MANY_PARAMETERS_MODULE}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("parameters: 300"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  (Off)"), std::string::npos) << run.out;
+    EXPECT_EQ(listedDisplays(run.out).at("P299"), "0.000");
 }
 
 TEST(RenderReport, InputLoudnessOfTheReferenceSineIsMinus23Lufs) {
@@ -465,4 +572,45 @@ TEST(RenderReport, InputLoudnessOfTheReferenceSineIsMinus23Lufs) {
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("LUFS"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("out: " + folder.file("text.wav")), std::string::npos) << text.out;
+}
+
+TEST(RenderReport, CountsNonFiniteSamplesAndShowsTheirLevelsAsNotANumber) {
+    // Through a pass-through plug-in the NaN and infinities reach the output as they are.
+    ScratchFolder folder;
+    AudioData input = toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 44100);
+    input.samples[1000] = NAN;
+    input.samples[2001] = INFINITY;
+    input.samples[3002] = -INFINITY;
+    writeAudio(folder.file("in.wav"), input);
+    const std::vector<std::string> common = {folder.file("in.wav"), "--plugin", PASSTHROUGH_MODULE};
+
+    std::vector<std::string> args = common;
+    args.push_back(folder.file("float.wav"));
+    const ToolRun text = runRender(args, folder.path());
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("nan LUFS"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("-inf"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("the input held 3 samples that are not finite"), std::string::npos);
+    EXPECT_NE(text.out.find("the output holds 3 samples that are not finite"), std::string::npos);
+
+    // Integer output writes NaN as silence and counts it with the clipped samples.
+    args = common;
+    args.insert(args.end(), {folder.file("pcm.wav"), "--bits", "16", "--json"});
+    const ToolRun json = runRender(args, folder.path());
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(jsonNumberAfter(json.out, "input", "nonfinite_samples"), 3);
+    EXPECT_EQ(jsonNumberAfter(json.out, "output", "nonfinite_samples"), 0);
+    EXPECT_EQ(jsonNumberAfter(json.out, "", "clipped_samples"), 3);
+}
+
+TEST(RenderReport, JsonShowsFileNamesThatAreNotUtf8AsReplacementCharacters) {
+    ScratchFolder folder;
+    const std::string in = folder.file("in-\xC3\xA9-\xFF-\xC3.wav");
+    writeAudio(in, toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 441, 16));
+    const ToolRun run = runRender({in, folder.file("out.wav"), "--json"}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Each byte that is not UTF-8 becomes U+FFFD; the rest of the name stays as it is.
+    EXPECT_EQ(nlohmann::json::parse(run.out)["input"]["path"],
+              folder.file("in-\xC3\xA9-\xEF\xBF\xBD-\xEF\xBF\xBD.wav"));
+    EXPECT_EQ(run.out.find('\xFF'), std::string::npos);
 }

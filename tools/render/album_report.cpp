@@ -21,13 +21,14 @@ json rounded(double value, double places) {
 }
 
 json levelsJson(const std::string& path, const std::string& format, const Levels& levels,
-                double rangeLu) {
+                double rangeLu, int64_t nonFinite) {
     return {{"path", path},
             {"format", format},
             {"peak_dbfs", rounded(levels.peakDbfs, 3)},
             {"true_peak_dbtp", rounded(levels.truePeakDbtp, 3)},
             {"loudness_lufs", rounded(levels.loudnessLufs, 3)},
-            {"loudness_range_lu", rounded(rangeLu, 3)}};
+            {"loudness_range_lu", rounded(rangeLu, 3)},
+            {"nonfinite_samples", nonFinite}};
 }
 
 const char* statusName(RenderStatus status) {
@@ -36,8 +37,6 @@ const char* statusName(RenderStatus status) {
         return "rendered";
     case RenderStatus::Skipped:
         return "skipped";
-    case RenderStatus::Interrupted:
-        return "interrupted";
     case RenderStatus::Failed:
         break;
     }
@@ -54,8 +53,10 @@ json fileJson(const FileResult& file) {
     }
     const RenderReport& r = file.report;
     object["plugin"] = r.plugin;
-    object["input"] = levelsJson(r.inputPath, r.inputFormat, r.input, r.inputRangeLu);
-    object["output"] = levelsJson(r.outputPath, r.outputFormat, r.output, r.outputRangeLu);
+    object["input"] =
+        levelsJson(r.inputPath, r.inputFormat, r.input, r.inputRangeLu, r.inputNonFinite);
+    object["output"] =
+        levelsJson(r.outputPath, r.outputFormat, r.output, r.outputRangeLu, r.outputNonFinite);
     object["sample_rate"] = r.sampleRate;
     object["input_channels"] = r.inputChannels;
     object["frames"] = r.frames;
@@ -98,9 +99,6 @@ AlbumSummary summarise(const std::vector<FileResult>& files) {
         case RenderStatus::Failed:
             ++album.failed;
             break;
-        case RenderStatus::Interrupted:
-            ++album.interrupted;
-            break;
         }
     }
     album.inputLufs = LoudnessMeter::combinedLoudness(inputs);
@@ -120,7 +118,6 @@ std::string batchJsonLines(const std::vector<FileResult>& files, const AlbumSumm
                           {"rendered", album.rendered},
                           {"skipped", album.skipped},
                           {"failed", album.failed},
-                          {"interrupted", album.interrupted},
                           {"album",
                            {{"files", album.measured},
                             {"input_loudness_lufs", rounded(album.inputLufs, 3)},
@@ -132,7 +129,6 @@ std::string batchJsonLines(const std::vector<FileResult>& files, const AlbumSumm
 std::string fileText(const FileResult& file) {
     std::string text = file.input + " -> " + file.output;
     if (file.status == RenderStatus::Failed) return text + ": failed: " + file.error + "\n";
-    if (file.status == RenderStatus::Interrupted) return text + ": interrupted\n";
     if (file.status == RenderStatus::Skipped) text += ": skipped, the output exists";
     if (!isMeasured(file)) return text + "\n";
     const RenderReport& r = file.report;
@@ -152,8 +148,7 @@ std::string batchText(const std::vector<FileResult>& files, const AlbumSummary& 
             level(album.inputLufs, "LUFS") + ", output " + level(album.outputLufs, "LUFS") +
             ", highest true peak " + level(album.highestTruePeakDbtp, "dBTP") + "\n";
     text += std::to_string(album.rendered) + " rendered, " + std::to_string(album.skipped) +
-            " skipped, " + std::to_string(album.failed) + " failed, " +
-            std::to_string(album.interrupted) + " interrupted\n";
+            " skipped, " + std::to_string(album.failed) + " failed\n";
     for (const FileResult& file : files)
         if (file.status == RenderStatus::Failed) text += "  failed: " + errorNaming(file) + "\n";
     return text;

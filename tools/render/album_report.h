@@ -10,7 +10,7 @@ namespace render {
 // The whole set's figures: the measured files' material (rendered, or skipped with the output
 // that was there) taken as one programme.
 struct AlbumSummary {
-    int rendered = 0, skipped = 0, failed = 0, interrupted = 0;
+    int rendered = 0, skipped = 0, failed = 0;
     int measured = 0;
     double inputLufs = 0.0, outputLufs = 0.0;
     double highestTruePeakDbtp = 0.0;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace render {
@@ -25,6 +28,9 @@ int integerBits(int subtype) {
         return 0;
     }
 }
+
+// The 32-bit sizes of WAV and AIFF count the whole file; this leaves room for the header.
+constexpr int64_t kMaxSampleBytes32 = (int64_t(1) << 32) - 65536;
 
 std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -85,11 +91,65 @@ std::string subtypeName(int subtype) {
     }
 }
 
+int containerFor(int major, int subtype, int channels, int64_t frames) {
+    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_AIFF) return major;
+    const int bytes = subtype == SF_FORMAT_DOUBLE  ? 8
+                      : subtype == SF_FORMAT_FLOAT ? 4
+                                                   : std::max(1, integerBits(subtype) / 8);
+    const bool fits = frames != kUnknownFrames && frames <= kMaxSampleBytes32 / bytes / channels;
+    if (fits) return major;
+    return major == SF_FORMAT_AIFF ? 0 : SF_FORMAT_RF64;
+}
+
 bool AudioReader::open(const std::string& path, AudioReader& reader, std::string& error) {
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        error = "a folder, not an audio file";
+        return false;
+    }
     reader.info_ = SF_INFO{};
     reader.file_ = sf_open(path.c_str(), SFM_READ, &reader.info_);
     if (!reader.file_) {
         error = sf_strerror(nullptr);
+        return false;
+    }
+    // A WAV or AIFF file cut short opens with the frames that are there; its header's claim
+    // is in the library's log, as "data : 352800 (should be 176378)". Writers that stream
+    // mark a length they do not know with all ones.
+    char log[8192] = {};
+    sf_command(reader.file_, SFC_GET_LOG_INFO, log, sizeof log);
+    for (const char* chunk : {"\ndata : ", "SSND : "}) {
+        const char* line = std::strstr(log, chunk);
+        long long claimed = 0, there = 0;
+        const int found =
+            line ? std::sscanf(line + std::strlen(chunk), "%lld (should be %lld)", &claimed, &there)
+                 : 0;
+        if (found >= 1 && (claimed == 0xFFFFFFFF || claimed == 0x7FFFFFFF))
+            reader.lengthUnknown_ = true;
+        else if (found == 2 && claimed > there)
+            reader.cutShort_ = std::to_string(claimed) + " bytes of samples, the file holds " +
+                               std::to_string(there);
+    }
+    return true;
+}
+
+int64_t AudioReader::announcedFrames() const {
+    return info_.frames == SF_COUNT_MAX || lengthUnknown_ ? kUnknownFrames : info_.frames;
+}
+
+bool AudioReader::readWhole(int64_t framesRead, std::string& error) const {
+    if (!cutShort_.empty()) {
+        error = "is cut short: its header announces " + cutShort_;
+        return false;
+    }
+    if (announcedFrames() != kUnknownFrames && framesRead < announcedFrames()) {
+        error = "is cut short or damaged: its header announces " +
+                std::to_string(announcedFrames()) + " frames, " + std::to_string(framesRead) +
+                " could be read";
+        return false;
+    }
+    if (sf_error(file_) != SF_ERR_NO_ERROR) {
+        error = std::string("cannot be read: ") + sf_strerror(file_);
         return false;
     }
     return true;
@@ -135,6 +195,12 @@ bool AudioWriter::open(int fd, int format, int channels, int sampleRate, AudioWr
     }
     writer.channels_ = channels;
     writer.subtype_ = format & SF_FORMAT_SUBMASK;
+    writer.major_ = format & SF_FORMAT_TYPEMASK;
+    // Without a PEAK chunk, whose time stamp would make each render's file differ.
+    sf_command(writer.file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    // RF64 for a stream of unknown length; a plain WAV after all if it stays small.
+    if (writer.major_ == SF_FORMAT_RF64)
+        sf_command(writer.file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     return true;
 }
 
@@ -144,6 +210,11 @@ AudioWriter::~AudioWriter() {
 
 bool AudioWriter::write(const std::vector<double>& interleaved, int64_t frames,
                         std::vector<double>& stored, std::string& error) {
+    frames_ += frames;
+    if (containerFor(major_, subtype_, channels_, frames_) != major_) {
+        error = "more samples than " + majorName(major_) + " can hold (4 GiB)";
+        return false;
+    }
     const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels_);
     stored.resize(count);
     sf_count_t written;
@@ -154,7 +225,10 @@ bool AudioWriter::write(const std::vector<double>& interleaved, int64_t frames,
         intScratch_.resize(count);
         for (size_t i = 0; i < count; ++i) {
             double step = std::nearbyint(interleaved[i] * scale);
-            if (std::isnan(step)) step = 0.0;
+            if (std::isnan(step)) {
+                ++clipped_; // written as silence
+                step = 0.0;
+            }
             if (step > highest || step < -scale) {
                 ++clipped_;
                 step = std::clamp(step, -scale, highest);

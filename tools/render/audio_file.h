@@ -17,6 +17,13 @@ int majorFromExtension(const std::string& path);
 std::string majorName(int major);
 std::string subtypeName(int subtype);
 
+// The container that holds frames (kUnknownFrames: not known before the end) of the subtype:
+// major itself, RF64 for a WAV past what the 32-bit sizes of a WAV file can count (written as
+// a plain WAV after all if it stays small, where the length is unknown), or 0 for an AIFF
+// past them.
+constexpr int64_t kUnknownFrames = -1;
+int containerFor(int major, int subtype, int channels, int64_t frames);
+
 // Reads an audio file block by block as doubles in -1..1, interleaved. Integer PCM is scaled by
 // exactly 2^-31 after libsndfile widens it to 32 bits, so every sample arrives unrounded.
 class AudioReader {
@@ -28,12 +35,19 @@ class AudioReader {
     AudioReader& operator=(const AudioReader&) = delete;
 
     const SF_INFO& info() const { return info_; }
+    // The frames the file's header announces, or kUnknownFrames (a stream from a pipe).
+    int64_t announcedFrames() const;
     // Fills up to frames frames; returns how many were read (0 at the end).
     int64_t read(std::vector<double>& interleaved, int64_t frames);
+    // False, with a reason, if a read failed or the file ended before what its header
+    // announces (a file cut short or damaged), given the frames read in all.
+    bool readWhole(int64_t framesRead, std::string& error) const;
 
   private:
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};
+    std::string cutShort_; // the header's claim that the file could not meet, if any
+    bool lengthUnknown_ = false;
     std::vector<int32_t> intScratch_;
     std::vector<float> floatScratch_;
 };
@@ -60,6 +74,8 @@ class AudioWriter {
     SNDFILE* file_ = nullptr;
     int channels_ = 0;
     int subtype_ = 0;
+    int major_ = 0;
+    int64_t frames_ = 0;
     int64_t clipped_ = 0;
     std::vector<int32_t> intScratch_;
     std::vector<float> floatScratch_;

@@ -1,7 +1,6 @@
 #include "batch.h"
 
 #include "audio_file.h"
-#include "interruption.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +32,7 @@ std::vector<std::string> audioFilesIn(const std::string& folder, std::string& er
 
 int inputMajor(const std::string& path) {
     if (const int named = majorFromExtension(path)) return named;
+    if (path == "-") return 0; // standard input is read once, by the render
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return 0;
@@ -88,6 +88,7 @@ bool planBatch(const Options& options, std::vector<FileResult>& files, std::stri
 }
 
 int64_t announcedFrames(const std::string& input, double* seconds) {
+    if (input == "-") return 0; // standard input is read once, by the render
     SF_INFO info{};
     SNDFILE* file = sf_open(input.c_str(), SFM_READ, &info);
     if (!file) return 0;
@@ -101,10 +102,7 @@ void renderAll(std::vector<FileResult>& files, int workers,
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < files.size();) {
-            if (interruptionRequested())
-                files[i].status = RenderStatus::Interrupted;
-            else
-                renderOne(files[i]);
+            renderOne(files[i]);
         }
     };
     const size_t threads = std::min(files.size(), static_cast<size_t>(std::max(1, workers)));

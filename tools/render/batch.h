@@ -17,8 +17,7 @@ bool planBatch(const Options& options, std::vector<FileResult>& files, std::stri
 // The frames an input's header announces; 0 if it cannot be read.
 int64_t announcedFrames(const std::string& input, double* seconds = nullptr);
 
-// Hands every file to renderOne, `workers` files at a time, each on a thread of its own; once
-// an interruption is asked for, the files not yet started are marked interrupted instead.
+// Hands every file to renderOne, `workers` files at a time, each on a thread of its own.
 void renderAll(std::vector<FileResult>& files, int workers,
                const std::function<void(FileResult&)>& renderOne);
 

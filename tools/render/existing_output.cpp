@@ -2,7 +2,6 @@
 
 #include "audio_file.h"
 #include "block_worker.h"
-#include "interruption.h"
 
 namespace render {
 
@@ -18,15 +17,15 @@ bool meterFile(const std::string& path, const Options& options, std::unique_ptr<
     if (!AudioReader::open(path, reader, error)) return false;
     info = reader.info();
     meter =
-        std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStepFor(options, info));
+        std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStepFor(options, reader));
     if (!meter->valid()) return false;
     BlockWorker parts(info.channels, partConsumers(*meter));
     std::vector<double> block;
     int64_t got = 0;
-    while (!interruptionRequested() && (got = reader.read(block, kReadFrames)) > 0)
+    while ((got = reader.read(block, kReadFrames)) > 0)
         parts.push(block.data(), got);
     parts.finish();
-    return !interruptionRequested();
+    return true;
 }
 
 } // namespace

@@ -34,6 +34,9 @@ bool LoudnessMeter::valid() const {
 void LoudnessMeter::add(int part, const double* interleaved, int64_t frames) {
     if (frames <= 0) return;
     const auto count = static_cast<size_t>(frames);
+    if (part == kIntegratedPart)
+        nonFinite_ += std::count_if(interleaved, interleaved + frames * channels_,
+                                    [](double v) { return !std::isfinite(v); });
     if (part < kFirstPeakPart || channels_ == 1) {
         ebur128_add_frames_double(parts_[static_cast<size_t>(part)], interleaved, count);
         return;
@@ -59,6 +62,7 @@ Levels LoudnessMeter::levels() const {
     double loudness = -HUGE_VAL;
     if (ebur128_loudness_global(parts_[kIntegratedPart], &loudness) != EBUR128_SUCCESS)
         loudness = -HUGE_VAL;
+    if (nonFinite_ > 0) loudness = NAN;
     return {decibels(peak), decibels(truePeak), loudness};
 }
 
@@ -90,8 +94,10 @@ void LoudnessMeter::keepOnlyIntegrated() {
 
 double LoudnessMeter::combinedLoudness(const std::vector<const LoudnessMeter*>& meters) {
     std::vector<ebur128_state*> states;
-    for (const LoudnessMeter* meter : meters)
+    for (const LoudnessMeter* meter : meters) {
+        if (meter->nonFinite_ > 0) return NAN;
         states.push_back(meter->parts_[kIntegratedPart]);
+    }
     double loudness = -HUGE_VAL;
     if (states.empty() || ebur128_loudness_global_multiple(states.data(), states.size(),
                                                            &loudness) != EBUR128_SUCCESS)

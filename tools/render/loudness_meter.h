@@ -18,12 +18,14 @@ struct Levels {
 };
 
 // Sample peak, true peak, integrated loudness and loudness range of one file's worth of
-// frames. A single channel counts as mono played on both loudspeakers. The meter is made of
-// parts that each take every frame in order and are independent of one another, so that each
-// can run on a thread of its own: the integrated loudness, the short-term loudness with the
-// loudness range, and each channel's peaks. The integrated loudness has a part to itself
-// because a meter that also keeps three seconds for the short-term loudness sums its blocks in
-// another order, which can move the figure in its last bit.
+// frames. A single channel counts as mono played on both loudspeakers. NaN or infinite samples
+// leave the loudness unmeasurable (NaN): the meter's gating would otherwise drop them silently.
+// The meter is made of parts that each take every frame in order and are independent of one
+// another, so that each can run on a thread of its own: the integrated loudness, the
+// short-term loudness with the loudness range, and each channel's peaks. The integrated
+// loudness has a part to itself because a meter that also keeps three seconds for the
+// short-term loudness sums its blocks in another order, which can move the figure in its last
+// bit.
 class LoudnessMeter {
   public:
     static constexpr int kIntegratedPart = 0, kShortTermPart = 1, kFirstPeakPart = 2;
@@ -59,11 +61,14 @@ class LoudnessMeter {
 
     // The integrated loudness of several meters' material taken as one programme, as an album's.
     static double combinedLoudness(const std::vector<const LoudnessMeter*>& meters);
+    // NaN or infinite samples given to the integrated loudness part.
+    int64_t nonFiniteSamples() const { return nonFinite_; }
 
   private:
     std::vector<ebur128_state*> parts_;
     std::vector<std::vector<double>> channelScratch_;
     int channels_;
+    int64_t nonFinite_ = 0;
 };
 
 } // namespace render

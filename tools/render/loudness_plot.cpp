@@ -209,10 +209,9 @@ bool endsWith(const std::string& text, const std::string& ending) {
 
 } // namespace
 
-bool writePlot(const std::vector<const FileResult*>& files, const std::string& path, bool replace,
-               std::string& error) {
-    PendingOutput output;
-    if (!PendingOutput::create(path, output, error)) return false;
+bool drawPlot(const std::vector<const FileResult*>& files, const std::string& path, bool replace,
+              PendingOutput& output, std::string& error) {
+    if (!PendingOutput::create(path, replace, output, error)) return false;
     const bool svg = endsWith(path, ".svg");
     cairo_surface_t* surface =
         svg ? cairo_svg_surface_create_for_stream(toPending, &output, PlotStyle::kWidth,
@@ -236,7 +235,7 @@ bool writePlot(const std::vector<const FileResult*>& files, const std::string& p
         error = "cannot write the plot " + path + ": " + cairo_status_to_string(status);
         return false;
     }
-    return output.commit(replace, error);
+    return true;
 }
 
 } // namespace render

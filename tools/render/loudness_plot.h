@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pending_output.h"
 #include "render_job.h"
 
 #include <string>
@@ -24,8 +25,8 @@ struct PlotStyle {
 
 // Draws, for each file that has a loudness curve, a panel of its short-term loudness before
 // and after on one time axis, its output's true-peak envelope and where output samples
-// clipped; as PNG or SVG by the name's ending. Written whole or not at all, like the renders.
-bool writePlot(const std::vector<const FileResult*>& files, const std::string& path, bool replace,
-               std::string& error);
+// clipped; as PNG or SVG by the name's ending, into output, which is left to be published.
+bool drawPlot(const std::vector<const FileResult*>& files, const std::string& path, bool replace,
+              PendingOutput& output, std::string& error);
 
 } // namespace render

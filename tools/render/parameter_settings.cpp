@@ -9,6 +9,9 @@ namespace render {
 namespace {
 
 constexpr int kLabelScanSteps = 1000;
+// A first look at every 40th step: a parameter that shows a number at each of them is taken to
+// have no labels, which spares the full scan of every numeric parameter.
+constexpr int kFirstLookStride = 40;
 
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -52,15 +55,29 @@ std::string labelList(const std::vector<ValueLabel>& labels) {
     return list;
 }
 
+// The display text at the value, if it is a word rather than a number; empty otherwise.
+std::string labelAt(const vsthost::PluginInstance& plugin, int32_t index, float value) {
+    plugin.setParameter(index, value);
+    const std::string text = trimmed(plugin.parameterDisplay(index));
+    double number;
+    return parseNumber(text, number) ? std::string() : text;
+}
+
+bool showsLabels(const vsthost::PluginInstance& plugin, int32_t index) {
+    bool found = false;
+    for (int step = 0; step <= kLabelScanSteps && !found; step += kFirstLookStride)
+        found = !labelAt(plugin, index, static_cast<float>(step) / kLabelScanSteps).empty();
+    return found;
+}
+
 std::vector<ValueLabel> valueLabels(const vsthost::PluginInstance& plugin, int32_t index) {
     const float original = plugin.getParameter(index);
     std::vector<ValueLabel> labels;
-    for (int step = 0; step <= kLabelScanSteps; ++step) {
+    const int lastStep = showsLabels(plugin, index) ? kLabelScanSteps : -1;
+    for (int step = 0; step <= lastStep; ++step) {
         const float value = static_cast<float>(step) / kLabelScanSteps;
-        plugin.setParameter(index, value);
-        const std::string text = trimmed(plugin.parameterDisplay(index));
-        double number;
-        if (text.empty() || parseNumber(text, number)) continue;
+        const std::string text = labelAt(plugin, index, value);
+        if (text.empty()) continue;
         if (!labels.empty() && labels.back().text == text &&
             labels.back().high == static_cast<float>(step - 1) / kLabelScanSteps)
             labels.back().high = value;

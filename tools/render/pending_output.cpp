@@ -1,67 +1,114 @@
 #include "pending_output.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace render {
 
 namespace {
 
-mode_t creationMode() {
-    // The mode a plain new file would get; mkstemp's own 0600 would hide the result from others.
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
+// A hidden name beside the destination stays within the 255 bytes a file name may have.
+constexpr size_t kNameBytes = 255;
 
 std::string errnoText() {
     return std::strerror(errno);
 }
 
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+std::string nameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// ".NAME.partial-XXXXXX" beside path, NAME shortened where the whole would be too long.
+std::string hiddenPattern(const std::string& path, const char* what) {
+    const std::string suffix = std::string(".") + what + "-XXXXXX";
+    const std::string name = nameOf(path).substr(0, kNameBytes - 1 - suffix.size());
+    return (path.find('/') == std::string::npos ? "" : folderOf(path)) + "." + name + suffix;
+}
+
+// A name from the pattern that nothing has yet; the X's become letters.
+std::string freeName(const std::string& pattern) {
+    static std::atomic<unsigned> counter{0}; // batches publish from several threads
+    std::string name = pattern;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned long seed = static_cast<unsigned long>(getpid()) * 7919u + ++counter * 104729u +
+                             static_cast<unsigned long>(attempt);
+        for (size_t i = name.size() - 6; i < name.size(); ++i, seed /= 26)
+            name[i] = static_cast<char>('a' + seed % 26);
+        struct stat status;
+        if (lstat(name.c_str(), &status) != 0 && errno == ENOENT) return name;
+    }
+    return name;
+}
+
 } // namespace
 
-bool fileExists(const std::string& path) {
+bool checkDestination(const std::string& path, bool replace, std::string& error) {
     struct stat status;
-    return lstat(path.c_str(), &status) == 0;
+    if (lstat(path.c_str(), &status) != 0) return true;
+    if (!S_ISREG(status.st_mode)) {
+        error = path + " is " + kindOf(status.st_mode) + "; only regular files are replaced";
+        return false;
+    }
+    if (!replace) {
+        error = path + " exists (give --force to replace it)";
+        return false;
+    }
+    return true;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat first, second;
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    // Not both there yet: the same name in the same folder is the same file to be.
+    return nameOf(a) == nameOf(b) && stat(folderOf(a).c_str(), &first) == 0 &&
+           stat(folderOf(b).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
-bool PendingOutput::create(const std::string& destination, PendingOutput& output,
+bool PendingOutput::create(const std::string& destination, bool replace, PendingOutput& output,
                            std::string& error) {
-    const size_t slash = destination.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : destination.substr(0, slash + 1);
-    const std::string name =
-        slash == std::string::npos ? destination : destination.substr(slash + 1);
-    if (name.empty()) {
+    if (nameOf(destination).empty()) {
         error = destination + " names a folder, not a file";
         return false;
     }
-    std::string pattern =
-        (slash == std::string::npos ? "" : folder) + "." + name + ".partial-XXXXXX";
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back(0);
-    const int fd = mkstemp(path.data());
-    if (fd < 0) {
+    if (!checkDestination(destination, replace, error)) return false;
+    const std::string folder = folderOf(destination);
+    output.discard();
+    output.destination_ = destination;
+    output.replace_ = replace;
+    output.fd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (output.fd_ >= 0) return true;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         error = "cannot create a file in " + folder + ": " + errnoText();
         return false;
     }
-    output.discard();
-    output.fd_ = fd;
-    output.temporary_ = path.data();
-    output.destination_ = destination;
-    if (fchmod(fd, creationMode()) != 0) {
-        error = "cannot set the mode of " + output.temporary_ + ": " + errnoText();
-        output.discard();
+    // A file system without unnamed files: a hidden name, removed again on failure.
+    output.temporary_ = freeName(hiddenPattern(destination, "partial"));
+    output.fd_ = open(output.temporary_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+    if (output.fd_ < 0) {
+        error = "cannot create a file in " + folder + ": " + errnoText();
+        output.temporary_.clear();
         return false;
     }
     return true;
@@ -76,10 +123,11 @@ void PendingOutput::discard() {
     if (!temporary_.empty()) unlink(temporary_.c_str());
     fd_ = -1;
     temporary_.clear();
+    published_ = false;
 }
 
 int PendingOutput::duplicateDescriptor() const {
-    return dup(fd_);
+    return fcntl(fd_, F_DUPFD_CLOEXEC, 0);
 }
 
 bool PendingOutput::writeAll(const void* data, size_t size, std::string& error) {
@@ -88,7 +136,7 @@ bool PendingOutput::writeAll(const void* data, size_t size, std::string& error) 
         const ssize_t written = write(fd_, bytes, size);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            error = "cannot write " + temporary_ + ": " + errnoText();
+            error = "cannot write " + destination_ + ": " + errnoText();
             return false;
         }
         bytes += written;
@@ -97,31 +145,97 @@ bool PendingOutput::writeAll(const void* data, size_t size, std::string& error) 
     return true;
 }
 
-bool PendingOutput::commit(bool replace, std::string& error) {
-    if (fsync(fd_) != 0) {
-        error = "cannot write " + temporary_ + " to disk: " + errnoText();
+bool PendingOutput::prepare(std::string& error) {
+    if (!checkDestination(destination_, replace_, error)) return false;
+    struct stat existing;
+    if (lstat(destination_.c_str(), &existing) == 0 && fchmod(fd_, existing.st_mode & 07777) != 0) {
+        error = "cannot give " + destination_ + " its permissions: " + errnoText();
         return false;
     }
-    close(fd_);
-    fd_ = -1;
-    if (!replace) {
-        // link() fails where the name exists, which a check followed by rename() could miss;
-        // file systems without hard links fall back to that check.
-        if (link(temporary_.c_str(), destination_.c_str()) == 0) {
-            unlink(temporary_.c_str());
+    if (fsync(fd_) != 0) {
+        error = "cannot write " + destination_ + " to disk: " + errnoText();
+        return false;
+    }
+    return true;
+}
+
+// Gives the file the name; fails where the name exists.
+bool PendingOutput::linkInPlace(const std::string& name, std::string& error) {
+    if (!temporary_.empty()) {
+        if (link(temporary_.c_str(), name.c_str()) == 0) return true;
+        // File systems without hard links: a rename, after a check that could race.
+        struct stat status;
+        if (errno != EEXIST && lstat(name.c_str(), &status) != 0 &&
+            rename(temporary_.c_str(), name.c_str()) == 0) {
             temporary_.clear();
             return true;
         }
-        if (errno == EEXIST || fileExists(destination_)) {
-            error = destination_ + " exists (give --force to replace it)";
+    } else {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+    }
+    error = errno == EEXIST ? destination_ + " exists (give --force to replace it)"
+                            : "cannot create " + destination_ + ": " + errnoText();
+    return false;
+}
+
+bool PendingOutput::publish(std::string& error) {
+    struct stat status;
+    placedNew_ = !replace_ || lstat(destination_.c_str(), &status) != 0;
+    if (placedNew_) {
+        if (!linkInPlace(destination_, error)) return false;
+    } else {
+        // The old file stays reachable until finish(); the new one takes its name atomically.
+        const std::string incoming = freeName(hiddenPattern(destination_, "partial"));
+        if (!linkInPlace(incoming, error)) return false;
+        keptAside_ = freeName(hiddenPattern(destination_, "previous"));
+        if (link(destination_.c_str(), keptAside_.c_str()) != 0) keptAside_.clear();
+        if (rename(incoming.c_str(), destination_.c_str()) != 0) {
+            error = "cannot replace " + destination_ + ": " + errnoText();
+            unlink(incoming.c_str());
+            if (!keptAside_.empty()) unlink(keptAside_.c_str());
+            keptAside_.clear();
             return false;
         }
     }
-    if (rename(temporary_.c_str(), destination_.c_str()) != 0) {
-        error = "cannot create " + destination_ + ": " + errnoText();
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+    temporary_.clear();
+    published_ = true;
+    return true;
+}
+
+void PendingOutput::withdraw() {
+    if (!published_) return;
+    if (!keptAside_.empty())
+        rename(keptAside_.c_str(), destination_.c_str());
+    else if (placedNew_)
+        unlink(destination_.c_str());
+    keptAside_.clear();
+    published_ = false;
+}
+
+void PendingOutput::finish() {
+    if (!keptAside_.empty()) unlink(keptAside_.c_str());
+    keptAside_.clear();
+    published_ = false;
+}
+
+bool prepareAll(const std::vector<PendingOutput*>& outputs, std::string& error) {
+    for (PendingOutput* output : outputs)
+        if (!output->prepare(error)) return false;
+    return true;
+}
+
+bool publishAll(const std::vector<PendingOutput*>& outputs, std::string& error) {
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i]->publish(error)) continue;
+        while (i-- > 0)
+            outputs[i]->withdraw();
         return false;
     }
-    temporary_.clear();
+    for (PendingOutput* output : outputs)
+        output->finish();
     return true;
 }
 

@@ -2,7 +2,11 @@
 
 #include "aeffect.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace render {
 
@@ -17,6 +21,8 @@ constexpr int32_t kFormatVersion = 1;
 constexpr size_t kProgramNameBytes = 28;
 // Magic, size, kind, format version, ID, plug-in version, parameter count, program name.
 constexpr size_t kHeaderBytes = 7 * 4 + kProgramNameBytes;
+// Far beyond any program's chunk; a larger file is something else.
+constexpr off_t kMaxFileBytes = 16 << 20;
 
 void putInt(std::vector<uint8_t>& out, int32_t value) {
     const auto bits = static_cast<uint32_t>(value);
@@ -81,6 +87,36 @@ std::vector<uint8_t> encodeProgramFile(const ProgramFile& program) {
     putInt(size, rest);
     std::copy(size.begin(), size.end(), out.begin() + 4);
     return out;
+}
+
+bool readProgramFileBytes(const std::string& path, std::vector<uint8_t>& bytes,
+                          std::string& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat status;
+    bool ok = fstat(fd, &status) == 0;
+    if (ok && !S_ISREG(status.st_mode)) {
+        error = "not a regular file";
+        ok = false;
+    } else if (ok && status.st_size > kMaxFileBytes) {
+        error = std::to_string(status.st_size) + " bytes, far more than a program file holds";
+        ok = false;
+    }
+    bytes.resize(ok ? static_cast<size_t>(status.st_size) : 0);
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            error = got < 0 ? std::strerror(errno) : "the file shrank while it was read";
+            ok = false;
+        }
+        done += got > 0 ? static_cast<size_t>(got) : 0;
+    }
+    close(fd);
+    return ok;
 }
 
 bool decodeProgramFile(const std::vector<uint8_t>& bytes, ProgramFile& program,

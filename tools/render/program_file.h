@@ -22,6 +22,10 @@ struct ProgramFile {
 
 std::vector<uint8_t> encodeProgramFile(const ProgramFile& program);
 
+// Reads a program file's bytes; false, with a one-line reason, for anything but a regular file
+// of a program file's size. Opening never waits (on a FIFO, say).
+bool readProgramFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+
 // False, with a one-line reason, for anything but one whole program file.
 bool decodeProgramFile(const std::vector<uint8_t>& bytes, ProgramFile& program, std::string& error);
 

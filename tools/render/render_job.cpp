@@ -1,12 +1,11 @@
 #include "render_job.h"
 
 #include "audio_file.h"
-#include "interruption.h"
-#include "pending_output.h"
 
 #include <chrono>
 #include <cmath>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace render {
@@ -32,9 +31,10 @@ bool isKeepableSubtype(int subtype) {
     }
 }
 
-// The output's libsndfile format: the input's, changed by --format and --bits.
-bool outputFormat(const Options& options, const SF_INFO& input, const std::string& out, int& format,
-                  std::string& error) {
+// The output's libsndfile format: the input's, changed by --format and --bits, in a container
+// that can hold the frames.
+bool outputFormat(const Options& options, const SF_INFO& input, int64_t frames,
+                  const std::string& out, int& format, std::string& error) {
     const int major = outputMajor(options, input.format & SF_FORMAT_TYPEMASK);
     const int inputSubtype = input.format & SF_FORMAT_SUBMASK;
     const int subtype = !options.bits.empty()             ? subtypeFromBitsOption(options.bits)
@@ -61,7 +61,13 @@ bool outputFormat(const Options& options, const SF_INFO& input, const std::strin
                 majorName(major) + ": give --format to choose";
         return false;
     }
-    format = major | subtype;
+    const int container = containerFor(major, subtype, 2, frames);
+    if (!container) {
+        error = majorName(major) + " cannot hold " + std::to_string(frames) + " frames of " +
+                subtypeName(subtype) + " (4 GiB): give --format wav";
+        return false;
+    }
+    format = container | subtype;
     return true;
 }
 
@@ -95,12 +101,13 @@ struct Preparation {
     AudioReader reader;
     int format = 0;
     int precision = 0;
-    PendingOutput output;
     AudioWriter writer;
 };
 
-bool prepare(const vsthost::PluginInstance& plugin, const Options& options,
-             const FileResult& result, Preparation& p, std::string& error) {
+// Opens the input, chooses the output's format and processing call, makes the meters and
+// creates the output, in that order: what cannot be rendered is refused before a file exists.
+bool prepare(const vsthost::PluginInstance& plugin, const Options& options, FileResult& result,
+             Preparation& p, std::string& error) {
     if (!AudioReader::open(result.input, p.reader, error)) {
         error = "cannot read " + result.input + ": " + error;
         return false;
@@ -111,7 +118,8 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options,
                 " channels; only mono and stereo files can be rendered";
         return false;
     }
-    if (!outputFormat(options, info, result.output, p.format, error)) return false;
+    if (!outputFormat(options, info, p.reader.announcedFrames(), result.output, p.format, error))
+        return false;
 
     const bool offersDouble = plugin.hasFlag(effFlagsCanDoubleReplacing) &&
                               plugin.effect()->processDoubleReplacing != nullptr;
@@ -124,8 +132,17 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options,
         error = "the plug-in offers no 32-bit replacing processing call";
         return false;
     }
-    if (!PendingOutput::create(result.output, p.output, error)) return false;
-    const int fd = p.output.duplicateDescriptor();
+    const double curveStep = curveStepFor(options, p.reader);
+    result.inputMeter = std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStep);
+    result.outputMeter = std::make_unique<TrackMeter>(2, info.samplerate, curveStep);
+    if (!result.inputMeter->valid() || !result.outputMeter->valid()) {
+        error = result.input + " has a sample rate of " + std::to_string(info.samplerate) +
+                " Hz, which the loudness meter cannot measure (it takes 16 to 2822400 Hz)";
+        return false;
+    }
+    result.pending = std::make_unique<PendingOutput>();
+    if (!PendingOutput::create(result.output, options.force, *result.pending, error)) return false;
+    const int fd = result.pending->duplicateDescriptor();
     if (fd < 0 || !AudioWriter::open(fd, p.format, 2, info.samplerate, p.writer, error)) {
         error = "cannot write " + result.output + ": " + error;
         return false;
@@ -159,8 +176,10 @@ std::string absolutePath(const std::string& path) {
     return std::string(folder) + "/" + path;
 }
 
-double curveStepFor(const Options& options, const SF_INFO& input) {
-    return options.plot.empty() ? 0.0 : curveStepFor(double(input.frames) / input.samplerate);
+double curveStepFor(const Options& options, const AudioReader& input) {
+    if (options.plot.empty()) return 0.0;
+    const int64_t frames = input.announcedFrames();
+    return curveStepFor(frames == kUnknownFrames ? 0.0 : double(frames) / input.info().samplerate);
 }
 
 std::string formatName(int format) {
@@ -180,6 +199,8 @@ void reportMeasures(const SF_INFO& input, int outputFormat, int64_t frames, File
     r.sampleRate = input.samplerate;
     r.inputChannels = input.channels;
     r.frames = frames;
+    r.inputNonFinite = result.inputMeter->meter().nonFiniteSamples();
+    r.outputNonFinite = result.outputMeter->meter().nonFiniteSamples();
     result.inputMeter->meter().keepOnlyIntegrated();
     result.outputMeter->meter().keepOnlyIntegrated();
 }
@@ -191,19 +212,22 @@ std::string errorNaming(const FileResult& result) {
 }
 
 bool mayRender(const Options& options, FileResult& result) {
-    if (result.input == result.output || sameFile(result.input, result.output)) {
+    result.status = RenderStatus::Failed;
+    if (sameFile(result.input, result.output)) {
         result.error = result.output + " is the input file; the input is never overwritten";
-        result.status = RenderStatus::Failed;
         return false;
     }
-    if (!options.force && fileExists(result.output)) {
-        result.status = options.skipExisting ? RenderStatus::Skipped : RenderStatus::Failed;
-        result.error = options.skipExisting ? ""
-                                            : result.output + " exists (give --force to "
-                                                              "replace it)";
+    if (!options.preset.empty() && sameFile(options.preset, result.output)) {
+        result.error = result.output + " is the --preset file; it is never overwritten by audio";
         return false;
     }
-    return true;
+    struct stat existing;
+    if (options.skipExisting && lstat(result.output.c_str(), &existing) == 0 &&
+        S_ISREG(existing.st_mode)) {
+        result.status = RenderStatus::Skipped;
+        return false;
+    }
+    return checkDestination(result.output, options.force, result.error);
 }
 
 namespace {
@@ -228,13 +252,7 @@ RenderStatus renderFile(const vsthost::PluginInstance& plugin, const Options& op
     std::string error;
     if (!prepare(plugin, options, result, p, error)) return failed(result, error);
     const SF_INFO& info = p.reader.info();
-    const double curveStep = curveStepFor(options, info);
-    result.inputMeter = std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStep);
-    result.outputMeter = std::make_unique<TrackMeter>(2, info.samplerate, curveStep);
-    if (!result.inputMeter->valid() || !result.outputMeter->valid())
-        return failed(result,
-                      "cannot measure loudness at " + std::to_string(info.samplerate) + " Hz");
-
+    const double curveStep = curveStepFor(options, p.reader);
     plugin.setSampleRate(static_cast<float>(info.samplerate));
     plugin.setBlockSize(options.blockSize);
     plugin.setActive(true);
@@ -245,12 +263,11 @@ RenderStatus renderFile(const vsthost::PluginInstance& plugin, const Options& op
     const auto start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration pluginTime{};
     int64_t frames = 0;
-    bool interrupted = false, writeOk = true;
+    bool writeOk = true;
     {
         WriteAndMeter sink(p.writer, *result.inputMeter, *result.outputMeter, result.clips,
                            std::llround(curveStep * info.samplerate));
         while (!sink.failed()) {
-            if ((interrupted = interruptionRequested())) break;
             const int64_t got = p.reader.read(in, options.blockSize);
             if (got <= 0) break;
             const auto processingStart = std::chrono::steady_clock::now();
@@ -267,11 +284,15 @@ RenderStatus renderFile(const vsthost::PluginInstance& plugin, const Options& op
     }
     plugin.dispatch(effStopProcess);
     plugin.setActive(false);
-    if (interrupted || interruptionRequested()) return result.status = RenderStatus::Interrupted;
-    if (!writeOk || !p.writer.close(error))
+    if (!writeOk) return failed(result, "cannot write " + result.output + ": " + error);
+    if (!p.reader.readWhole(frames, error)) return failed(result, result.input + " " + error);
+    if (frames == 0 && (p.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
+        return failed(result,
+                      result.input +
+                          " holds no samples, and FLAC has no empty file: give --format wav");
+    if (!p.writer.close(error))
         return failed(result, "cannot write " + result.output + ": " + error);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    if (!p.output.commit(options.force, error)) return failed(result, error);
 
     fillReport(p, options, frames, result);
     result.report.processingSeconds = std::chrono::duration<double>(elapsed).count();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio_file.h"
+#include "pending_output.h"
 #include "plugin_host.h"
 #include "render_options.h"
 #include "report.h"
@@ -16,7 +18,7 @@
 
 namespace render {
 
-enum class RenderStatus { Rendered, Skipped, Failed, Interrupted };
+enum class RenderStatus { Rendered, Skipped, Failed };
 
 // One input, its output, and what became of it.
 struct FileResult {
@@ -26,6 +28,8 @@ struct FileResult {
     RenderReport report;
     std::unique_ptr<TrackMeter> inputMeter, outputMeter;
     std::vector<ClipSpan> clips;
+    // A rendered output, complete and on disk, that has yet to get its name.
+    std::unique_ptr<PendingOutput> pending;
 };
 
 // Rendered, or skipped with its input and existing output measured.
@@ -41,13 +45,14 @@ void reportMeasures(const SF_INFO& input, int outputFormat, int64_t frames, File
 // The result's error, led by the input's name unless it already names it.
 std::string errorNaming(const FileResult& result);
 
-// The refusals that need no plug-in: an output that is the input, or that exists (which
-// --skip-existing turns into a skip). Sets the result's status unless the render may go on.
+// The refusals that need no plug-in: an output that is the input or the --preset file however
+// named, that is not a regular file, or that exists without --force (which --skip-existing
+// turns into a skip). Sets the result's status unless the render may go on.
 bool mayRender(const Options& options, FileResult& result);
 
 // Renders result.input into result.output through a plug-in instance that is set up and not
-// yet active, and commits the output only when it is complete. progress is told of every
-// block's frames as they are processed.
+// yet active, leaving the complete output in result.pending to be published. progress is told
+// of every block's frames as they are processed.
 RenderStatus renderFile(const vsthost::PluginInstance& plugin, const Options& options,
                         FileResult& result, const std::function<void(int64_t)>& progress);
 
@@ -60,6 +65,6 @@ std::string absolutePath(const std::string& path);
 // "WAV (Microsoft), 24-bit PCM" for a libsndfile format.
 std::string formatName(int format);
 // The step of a file's loudness curve: none unless a plot is asked for.
-double curveStepFor(const Options& options, const SF_INFO& input);
+double curveStepFor(const Options& options, const AudioReader& input);
 
 } // namespace render

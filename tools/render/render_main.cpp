@@ -14,10 +14,10 @@
 #include "render_options.h"
 #include "report.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <limits.h>
 #include <mutex>
 #include <string>
@@ -39,40 +39,70 @@ int fail(const std::string& message) {
     return 1;
 }
 
-// Corvalith2.so in the folder of this program's own file, where the build puts both.
+// Corvalith2.so in the folder of this program's own file, where the build puts both, or else in
+// the VST folder that an install put beside this program's folder.
 std::string defaultPluginPath() {
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return "Corvalith2.so";
     std::string path(self, static_cast<size_t>(length));
-    return path.substr(0, path.find_last_of('/') + 1) + "Corvalith2.so";
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    const std::string beside = folder + "Corvalith2.so";
+    if (access(beside.c_str(), F_OK) == 0) return beside;
+    return folder + CORVALITH2_INSTALLED_VST_DIR "/Corvalith2.so";
 }
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+// Every parameter value in 0..1, each named where it is not.
+bool valuesInRange(const vsthost::PluginInstance& plugin, const std::vector<float>& values,
+                   std::string& error) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i] >= 0.0f && values[i] <= 1.0f) continue;
+        error = "it sets " + plugin.parameterName(static_cast<int32_t>(i)) + " to " +
+                std::to_string(values[i]) + ", outside 0..1";
+        return false;
+    }
+    return true;
+}
+
+std::vector<float> parameterValues(const vsthost::PluginInstance& plugin) {
+    std::vector<float> values;
+    for (int32_t i = 0; i < plugin.numParameters(); ++i)
+        values.push_back(plugin.getParameter(i));
+    return values;
+}
+
+bool applyProgram(const vsthost::PluginInstance& plugin, const render::ProgramFile& program,
+                  std::string& error) {
+    if (program.holdsChunk) {
+        const size_t ownBytes = plugin.getChunk(true).size();
+        if (program.chunk.size() < ownBytes) {
+            error = "its chunk holds " + std::to_string(program.chunk.size()) +
+                    " bytes, the plug-in's own " + std::to_string(ownBytes);
+            return false;
+        }
+        plugin.setChunk(program.chunk, true);
+    } else {
+        if (!valuesInRange(plugin, program.parameters, error)) return false;
+        for (size_t i = 0; i < program.parameters.size(); ++i)
+            plugin.setParameter(static_cast<int32_t>(i), program.parameters[i]);
+    }
+    // What a chunk holds only the plug-in knows: the values it took from it must be sound too.
+    return valuesInRange(plugin, parameterValues(plugin), error);
 }
 
 bool loadPreset(const vsthost::PluginInstance& plugin, const std::string& path,
                 std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes)) {
-        error = "cannot read preset " + path;
+    if (!render::readProgramFileBytes(path, bytes, error)) {
+        error = "cannot read preset " + path + ": " + error;
         return false;
     }
     render::ProgramFile program;
     if (!render::decodeProgramFile(bytes, program, error) ||
-        !render::programFitsPlugin(program, *plugin.effect(), error)) {
+        !render::programFitsPlugin(program, *plugin.effect(), error) ||
+        !applyProgram(plugin, program, error)) {
         error = "preset " + path + " refused: " + error;
         return false;
-    }
-    if (program.holdsChunk) {
-        plugin.setChunk(program.chunk, true);
-    } else {
-        for (size_t i = 0; i < program.parameters.size(); ++i)
-            plugin.setParameter(static_cast<int32_t>(i), program.parameters[i]);
     }
     plugin.setProgramName(program.programName);
     return true;
@@ -89,8 +119,7 @@ std::vector<uint8_t> currentProgram(const vsthost::PluginInstance& plugin) {
     if (program.holdsChunk)
         program.chunk = plugin.getChunk(true);
     else
-        for (int32_t i = 0; i < effect.numParams; ++i)
-            program.parameters.push_back(plugin.getParameter(i));
+        program.parameters = parameterValues(plugin);
     return render::encodeProgramFile(program);
 }
 
@@ -160,6 +189,18 @@ class InstanceMaker {
     std::mutex creating_;
 };
 
+// "1 input", "2 inputs".
+std::string counted(int32_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// False, with the reason, if what went to standard output could not all be written.
+bool stdoutWritten(const std::string& what, std::string& error) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    error = "cannot write the " + what + ": " + std::strerror(errno);
+    return false;
+}
+
 // The files of this run: IN and OUT, or the batch's inputs and outputs.
 bool plannedFiles(const Options& options, std::vector<FileResult>& files, std::string& error) {
     if (options.batch()) return render::planBatch(options, files, error);
@@ -170,7 +211,8 @@ bool plannedFiles(const Options& options, std::vector<FileResult>& files, std::s
     return true;
 }
 
-// Refusals that need no plug-in, so they come first.
+// Refusals that need no plug-in, so they come first: no output of the run may be its input or
+// another of its outputs, however named.
 bool refusedBeforeLoading(const Options& options, std::vector<FileResult>& files,
                           std::string& error) {
     if (!options.batch() && options.rendering() && !render::mayRender(options, files[0]) &&
@@ -178,19 +220,40 @@ bool refusedBeforeLoading(const Options& options, std::vector<FileResult>& files
         error = files[0].error;
         return true;
     }
-    for (const std::string* extra : {&options.savePreset, &options.plot}) {
-        if (extra->empty()) continue;
-        if (!options.force && render::fileExists(*extra)) {
-            error = *extra + " exists (give --force to replace it)";
-            return true;
-        }
+    const std::pair<const char*, const std::string*> extras[] = {
+        {"--save-preset", &options.savePreset}, {"--plot", &options.plot}};
+    for (const auto& [option, path] : extras) {
+        if (path->empty()) continue;
         for (const FileResult& file : files)
-            if (*extra == file.input || *extra == file.output) {
-                error = *extra + " names an audio file of this run";
+            if (render::sameFile(*path, file.input) || render::sameFile(*path, file.output)) {
+                error = std::string(option) + " " + *path + " names an audio file of this run";
                 return true;
             }
+        if (!render::checkDestination(*path, options.force, error)) return true;
+    }
+    if (!options.savePreset.empty() && !options.plot.empty() &&
+        render::sameFile(options.savePreset, options.plot)) {
+        error = "--plot " + options.plot + " is the --save-preset file";
+        return true;
     }
     return false;
+}
+
+// A batch's output gets its name as soon as it is complete; a single render's waits for the
+// report and the other outputs of the run.
+void publishNow(FileResult& file) {
+    std::string error;
+    if (file.pending->prepare(error)) {
+        render::PublishingOutputs publishing;
+        if (file.pending->publish(error)) {
+            file.pending->finish();
+            file.pending.reset();
+            return;
+        }
+    }
+    file.status = RenderStatus::Failed;
+    file.error = error;
+    file.pending.reset();
 }
 
 void renderFiles(std::vector<FileResult>& files, const Options& options, InstanceMaker& maker,
@@ -211,6 +274,7 @@ void renderFiles(std::vector<FileResult>& files, const Options& options, Instanc
             if (auto plugin = maker.make(error)) {
                 render::renderFile(*plugin, options, file,
                                    [&](int64_t frames) { progress.advance(frames); });
+                if (file.status == RenderStatus::Rendered && options.batch()) publishNow(file);
             } else {
                 file.status = RenderStatus::Failed;
                 file.error = error;
@@ -218,6 +282,7 @@ void renderFiles(std::vector<FileResult>& files, const Options& options, Instanc
         } else if (file.status == RenderStatus::Skipped) {
             render::measureExisting(options, file);
         }
+        if (file.status == RenderStatus::Failed) file.pending.reset();
         if (options.batch() && file.status == RenderStatus::Failed) {
             std::lock_guard<std::mutex> lock(reporting);
             progress.clear();
@@ -228,23 +293,22 @@ void renderFiles(std::vector<FileResult>& files, const Options& options, Instanc
     progress.clear();
 }
 
-// The picture of the files rendered or measured; none is drawn when there are none.
-bool writePlot(const std::vector<FileResult>& files, const Options& options, std::string& error) {
+// The files rendered or measured, which the plot shows.
+std::vector<const FileResult*> measuredFiles(const std::vector<FileResult>& files) {
     std::vector<const FileResult*> measured;
     for (const FileResult& file : files)
         if (render::isMeasured(file)) measured.push_back(&file);
-    return measured.empty() || render::writePlot(measured, options.plot, options.force, error);
+    return measured;
 }
 
-bool anyNotDone(const std::vector<FileResult>& files) {
+bool anyFailed(const std::vector<FileResult>& files) {
     for (const FileResult& file : files)
-        if (file.status == RenderStatus::Failed || file.status == RenderStatus::Interrupted)
-            return true;
+        if (file.status == RenderStatus::Failed) return true;
     return false;
 }
 
-void printReport(const std::vector<FileResult>& files, const Options& options) {
-    if (options.quiet || files.empty()) return;
+bool printReport(const std::vector<FileResult>& files, const Options& options, std::string& error) {
+    if (options.quiet || files.empty()) return true;
     std::string text;
     if (!options.batch()) {
         const FileResult& file = files[0];
@@ -257,6 +321,7 @@ void printReport(const std::vector<FileResult>& files, const Options& options) {
             options.json ? render::batchJsonLines(files, album) : render::batchText(files, album);
     }
     std::fputs(text.c_str(), stdout);
+    return stdoutWritten("report", error);
 }
 
 int run(int argc, char** argv) {
@@ -275,16 +340,23 @@ int run(int argc, char** argv) {
     if (!plugin) return fail(error);
     const AEffect& effect = *plugin->effect();
     if (effect.numInputs != 2 || effect.numOutputs != 2)
-        return fail("plug-in " + pluginPath + " has " + std::to_string(effect.numInputs) +
-                    " inputs and " + std::to_string(effect.numOutputs) +
-                    " outputs; only plug-ins with two of each can render stereo files");
+        return fail("plug-in " + pluginPath + " has " + counted(effect.numInputs, "input") +
+                    " and " + counted(effect.numOutputs, "output") +
+                    "; only plug-ins with two of each can render stereo files");
     if (!maker.resolveSettings(*plugin, error)) return fail(error);
-    if (options.list) printPluginList(*plugin, pluginPath);
+    if (options.list) {
+        printPluginList(*plugin, pluginPath);
+        if (!stdoutWritten("list", error)) return fail(error);
+    }
 
-    render::PendingOutput preset;
+    // The saved preset, a single render's output and the plot get their names together, once
+    // all are complete and the report is out.
+    std::vector<render::PendingOutput*> outputs;
+    render::PendingOutput preset, plot;
     if (!options.savePreset.empty()) {
         const std::vector<uint8_t> bytes = currentProgram(*plugin);
-        if (!render::PendingOutput::create(options.savePreset, preset, error) ||
+        outputs.push_back(&preset);
+        if (!render::PendingOutput::create(options.savePreset, options.force, preset, error) ||
             !preset.writeAll(bytes.data(), bytes.size(), error))
             return fail("cannot save preset " + options.savePreset + ": " + error);
     }
@@ -294,12 +366,18 @@ int run(int argc, char** argv) {
     renderFiles(files, options, maker, pluginName);
     if (!options.batch() && !files.empty()) {
         if (files[0].status == RenderStatus::Failed) return fail(files[0].error);
-        if (files[0].status == RenderStatus::Interrupted) return fail("interrupted");
+        if (files[0].pending) outputs.push_back(files[0].pending.get());
     }
-    if (!options.savePreset.empty() && !preset.commit(options.force, error)) return fail(error);
-    if (!options.plot.empty() && !writePlot(files, options, error)) return fail(error);
-    printReport(files, options);
-    return anyNotDone(files) ? 1 : 0;
+    if (const auto measured = measuredFiles(files); !options.plot.empty() && !measured.empty()) {
+        if (!render::drawPlot(measured, options.plot, options.force, plot, error))
+            return fail(error);
+        outputs.push_back(&plot);
+    }
+    if (!render::prepareAll(outputs, error)) return fail(error);
+    if (!printReport(files, options, error)) return fail(error);
+    render::finishWhateverTheSignals();
+    if (!render::publishAll(outputs, error)) return fail(error);
+    return anyFailed(files) ? 1 : 0;
 }
 
 } // namespace

@@ -30,12 +30,12 @@ class HelpFormatter : public CLI::Formatter {
     std::string make_usage(const CLI::App*, std::string) const override { return "\n"; }
 };
 
-// A validator whose message, after the option's name, says what was given and what is valid:
-// "--bits: '12': expected 16, 24, 32f or 64f".
-CLI::Validator expecting(const std::string& expected, bool (*valid)(const std::string&)) {
+// A validator whose message is the whole reason, as "--bits 12: expected 16, 24, 32f or 64f".
+CLI::Validator expecting(const std::string& name, const std::string& expected,
+                         bool (*valid)(const std::string&)) {
     return CLI::Validator(
         [=](std::string& value) {
-            return valid(value) ? std::string() : "'" + value + "': expected " + expected;
+            return valid(value) ? std::string() : name + " " + value + ": expected " + expected;
         },
         "", "");
 }
@@ -54,13 +54,20 @@ void defineOptions(CLI::App& app, Options& o) {
         ->type_name("DIR");
     app.add_option("-j,--jobs", o.jobs, "files rendered at a time (default: one per core)")
         ->type_name("N")
-        ->check(expecting("a whole number of files from 1 to 1024",
+        ->check(expecting("-j", "a whole number of files from 1 to 1024",
                           [](const std::string& v) { return isWholeNumberIn(v, 1, 1024); }));
     app.add_flag("--skip-existing", o.skipExisting, "leave outputs that exist alone");
     app.add_option("--plugin", o.plugin,
-                   "the plug-in module (default: Corvalith2.so beside this program)")
+                   "the plug-in module (default: Corvalith2.so beside this program, or in the VST "
+                   "folder it was installed with)")
         ->type_name("PATH")
-        ->check(expecting("the path of a module", [](const std::string& v) { return !v.empty(); }));
+        ->check(CLI::Validator(
+            [](std::string& path) {
+                return std::string(path.empty() ? "--plugin needs a path (without --plugin, "
+                                                  "Corvalith2.so beside this program is used)"
+                                                : "");
+            },
+            "", ""));
     app.add_option("--set", o.settings,
                    "a parameter by name, a number in 0..1 or a label such as Dither=Zell; may "
                    "be repeated, applied after --preset")
@@ -72,24 +79,26 @@ void defineOptions(CLI::App& app, Options& o) {
     app.add_flag("--list", o.list, "print the plug-in's identity and parameters");
     app.add_option("--format", o.format, "output file format (default: the input's)")
         ->type_name("wav|flac|aiff")
-        ->check(expecting("wav, flac or aiff",
+        ->check(expecting("--format", "wav, flac or aiff",
                           [](const std::string& v) { return majorFromFormatOption(v) != 0; }));
     app.add_option("--bits", o.bits, "output sample format (default: the input's)")
         ->type_name("16|24|32f|64f")
-        ->check(expecting("16, 24, 32f or 64f",
+        ->check(expecting("--bits", "16, 24, 32f or 64f",
                           [](const std::string& v) { return subtypeFromBitsOption(v) != 0; }));
     app.add_option("--precision", o.precision,
                    "processing call (default: 64 when the plug-in offers it)")
         ->type_name("32|64")
-        ->check(expecting("32 or 64", [](const std::string& v) { return v == "32" || v == "64"; }));
+        ->check(expecting("--precision", "32 or 64",
+                          [](const std::string& v) { return v == "32" || v == "64"; }));
     app.add_option("--block", o.blockSize, "frames per processing call (default: 512)")
         ->type_name("N")
-        ->check(expecting("a whole number of frames from 1 to " + std::to_string(kMaxBlock),
+        ->check(expecting("--block",
+                          "a whole number of frames from 1 to " + std::to_string(kMaxBlock),
                           [](const std::string& v) { return isWholeNumberIn(v, 1, kMaxBlock); }));
     app.add_option("--plot", o.plot,
                    "draw short-term loudness, true peak and clipping over time (PNG or SVG)")
         ->type_name("FILE.png|FILE.svg")
-        ->check(expecting("a file name ending in .png or .svg", [](const std::string& v) {
+        ->check(expecting("--plot", "a file name ending in .png or .svg", [](const std::string& v) {
             const auto ends = [&](const char* e) {
                 const std::string s(e);
                 return v.size() > s.size() && v.compare(v.size() - s.size(), s.size(), s) == 0;
@@ -133,6 +142,10 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         return 0;
+    } catch (const CLI::ValidationError& error) {
+        // The validators' messages name the option themselves.
+        const std::string message = error.what();
+        return usageError(message.substr(message.find(": ") + 2));
     } catch (const CLI::ParseError& error) {
         return usageError(error.what());
     }

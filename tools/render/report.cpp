@@ -12,8 +12,7 @@ std::string formatted(const char* format, double value) {
 }
 
 std::string level(double value, const char* unit) {
-    return std::isfinite(value) ? formatted("%7.2f ", value) + unit
-                                : std::string("   -inf ") + unit;
+    return formatted("%7.2f ", value) + unit;
 }
 
 std::string levelsLine(const char* what, const Levels& levels, double rangeLu) {
@@ -36,6 +35,12 @@ std::string reportText(const RenderReport& r) {
     if (r.clippedSamples > 0)
         text += "  " + std::to_string(r.clippedSamples) + " samples clipped to the " +
                 r.outputFormat + " range\n";
+    if (r.inputNonFinite > 0)
+        text += "  the input held " + std::to_string(r.inputNonFinite) +
+                " samples that are not finite (NaN or infinite)\n";
+    if (r.outputNonFinite > 0)
+        text += "  the output holds " + std::to_string(r.outputNonFinite) +
+                " samples that are not finite (NaN or infinite)\n";
     text += "  in:  " + r.inputPath + " (" + r.inputFormat + ")\n";
     text += "  out: " + r.outputPath + " (" + r.outputFormat + ")\n";
     return text;

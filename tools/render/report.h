@@ -19,6 +19,8 @@ struct RenderReport {
     int precision = 0;
     int blockSize = 0;
     int64_t clippedSamples = 0;
+    // NaN or infinite samples read from the input, and held by a floating-point output.
+    int64_t inputNonFinite = 0, outputNonFinite = 0;
     double seconds() const { return sampleRate > 0 ? double(frames) / sampleRate : 0.0; }
     // The whole render (reading, metering, writing) and the plug-in's processing calls alone.
     double processingSeconds = 0.0;
@@ -33,7 +35,8 @@ struct RenderReport {
 std::string reportText(const RenderReport& report);
 // One number through a printf format.
 std::string formatted(const char* format, double value);
-// "  -6.00 dBFS", or "   -inf dBFS" for silence.
+// "  -6.00 dBFS"; "   -inf dBFS" for silence, "    nan dBFS" where non-finite samples spoiled
+// the measure.
 std::string level(double value, const char* unit);
 // "  input   -6.00 dBFS  ...  -21.46 LUFS   5.1 LU", one line of a report.
 std::string levelsLine(const char* what, const Levels& levels, double rangeLu);

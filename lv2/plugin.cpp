@@ -1,0 +1,117 @@
+// The LV2 binding: the same engine as the VST module, driven through LV2's port interface.
+// Ports 0 to 6 are the seven controls in the engine's parameter order, so that a port's index
+// is its parameter's index; the audio ports follow. Corvalith2.ttl describes the same ports.
+#include "engine.h"
+
+#include <lv2/core/lv2.h>
+#include <lv2/core/lv2_util.h>
+#include <lv2/log/log.h>
+#include <lv2/log/logger.h>
+#include <lv2/urid/urid.h>
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+namespace {
+
+using corvalith2::kNumParameters;
+
+enum PortIndex : uint32_t {
+    kInputLeft = kNumParameters,
+    kInputRight,
+    kOutputLeft,
+    kOutputRight,
+};
+
+struct Instance {
+    explicit Instance(float rate) : sampleRate(rate) {}
+
+    // Seeds its noise from rand() as it is constructed, as the VST module's instance does.
+    corvalith2::Engine engine;
+    const float sampleRate;
+    std::array<const float*, kNumParameters> controls = {};
+    std::array<const float*, 2> inputs = {};
+    std::array<float*, 2> outputs = {};
+};
+
+// The engine takes the rate as a float, as VST hosts hand it over.
+bool usableSampleRate(double rate) {
+    return std::isfinite(rate) && rate <= FLT_MAX && static_cast<float>(rate) > 0.0f;
+}
+
+LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*,
+                       const LV2_Feature* const* features) {
+    if (!usableSampleRate(rate)) {
+        // Every feature is optional: without the host's log the message goes to stderr.
+        LV2_Log_Log* log = nullptr;
+        LV2_URID_Map* map = nullptr;
+        lv2_features_query(features, LV2_LOG__log, &log, false, LV2_URID__map, &map, false,
+                           nullptr);
+        LV2_Log_Logger logger;
+        lv2_log_logger_init(&logger, map, log);
+        lv2_log_error(&logger, "Corvalith2: no instance for the sample rate %g\n", rate);
+        return nullptr;
+    }
+    return new (std::nothrow) Instance(static_cast<float>(rate));
+}
+
+void connectPort(LV2_Handle handle, uint32_t port, void* data) {
+    Instance& instance = *static_cast<Instance*>(handle);
+    if (port < kInputLeft)
+        instance.controls[port] = static_cast<const float*>(data);
+    else if (port <= kInputRight)
+        instance.inputs[port - kInputLeft] = static_cast<const float*>(data);
+    else if (port <= kOutputRight)
+        instance.outputs[port - kOutputLeft] = static_cast<float*>(data);
+}
+
+// The engine's state carries on through deactivation, as through a VST host's suspend and
+// resume; Ardour activates one instance twice during an export.
+void activate(LV2_Handle) {}
+void deactivate(LV2_Handle) {}
+
+void run(LV2_Handle handle, uint32_t sampleCount) {
+    Instance& instance = *static_cast<Instance*>(handle);
+    // Each value reaches the engine as a VST host's setParameter hands it over, and is taken
+    // by this block.
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        if (const float* control = instance.controls[i]) instance.engine.setParameter(i, *control);
+
+    // The engine counts frames in 32-bit signed integers; its output does not depend on how a
+    // stretch of frames is cut into calls.
+    const float* inputs[] = {instance.inputs[0], instance.inputs[1]};
+    float* outputs[] = {instance.outputs[0], instance.outputs[1]};
+    uint32_t remaining = sampleCount;
+    do {
+        const uint32_t frames = remaining < INT32_MAX ? remaining : INT32_MAX;
+        instance.engine.processReplacing(inputs, outputs, static_cast<int32_t>(frames),
+                                         instance.sampleRate);
+        for (int channel = 0; channel < 2; ++channel) {
+            inputs[channel] += frames;
+            outputs[channel] += frames;
+        }
+        remaining -= frames;
+    } while (remaining > 0);
+}
+
+void cleanup(LV2_Handle handle) {
+    delete static_cast<Instance*>(handle);
+}
+
+const void* extensionData(const char*) {
+    return nullptr;
+}
+
+const LV2_Descriptor kDescriptor = {
+    CORVALITH2_LV2_URI, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData,
+};
+
+} // namespace
+
+// LV2_SYMBOL_EXPORT declares it extern "C" with default visibility.
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+    return index == 0 ? &kDescriptor : nullptr;
+}
