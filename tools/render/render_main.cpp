@@ -5,10 +5,9 @@
 #include "existing_output.h"
 #include "interruption.h"
 #include "loudness_plot.h"
-#include "parameter_settings.h"
 #include "pending_output.h"
 #include "plugin_host.h"
-#include "program_file.h"
+#include "plugin_setup.h"
 #include "progress.h"
 #include "render_job.h"
 #include "render_options.h"
@@ -27,6 +26,7 @@
 namespace {
 
 using render::FileResult;
+using render::InstanceMaker;
 using render::Options;
 using render::RenderStatus;
 
@@ -51,143 +51,6 @@ std::string defaultPluginPath() {
     if (access(beside.c_str(), F_OK) == 0) return beside;
     return folder + CORVALITH2_INSTALLED_VST_DIR "/Corvalith2.so";
 }
-
-// Every parameter value in 0..1, each named where it is not.
-bool valuesInRange(const vsthost::PluginInstance& plugin, const std::vector<float>& values,
-                   std::string& error) {
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (values[i] >= 0.0f && values[i] <= 1.0f) continue;
-        error = "it sets " + plugin.parameterName(static_cast<int32_t>(i)) + " to " +
-                std::to_string(values[i]) + ", outside 0..1";
-        return false;
-    }
-    return true;
-}
-
-std::vector<float> parameterValues(const vsthost::PluginInstance& plugin) {
-    std::vector<float> values;
-    for (int32_t i = 0; i < plugin.numParameters(); ++i)
-        values.push_back(plugin.getParameter(i));
-    return values;
-}
-
-bool applyProgram(const vsthost::PluginInstance& plugin, const render::ProgramFile& program,
-                  std::string& error) {
-    if (program.holdsChunk) {
-        const size_t ownBytes = plugin.getChunk(true).size();
-        if (program.chunk.size() < ownBytes) {
-            error = "its chunk holds " + std::to_string(program.chunk.size()) +
-                    " bytes, the plug-in's own " + std::to_string(ownBytes);
-            return false;
-        }
-        plugin.setChunk(program.chunk, true);
-    } else {
-        if (!valuesInRange(plugin, program.parameters, error)) return false;
-        for (size_t i = 0; i < program.parameters.size(); ++i)
-            plugin.setParameter(static_cast<int32_t>(i), program.parameters[i]);
-    }
-    // What a chunk holds only the plug-in knows: the values it took from it must be sound too.
-    return valuesInRange(plugin, parameterValues(plugin), error);
-}
-
-bool loadPreset(const vsthost::PluginInstance& plugin, const std::string& path,
-                std::string& error) {
-    std::vector<uint8_t> bytes;
-    if (!render::readProgramFileBytes(path, bytes, error)) {
-        error = "cannot read preset " + path + ": " + error;
-        return false;
-    }
-    render::ProgramFile program;
-    if (!render::decodeProgramFile(bytes, program, error) ||
-        !render::programFitsPlugin(program, *plugin.effect(), error) ||
-        !applyProgram(plugin, program, error)) {
-        error = "preset " + path + " refused: " + error;
-        return false;
-    }
-    plugin.setProgramName(program.programName);
-    return true;
-}
-
-std::vector<uint8_t> currentProgram(const vsthost::PluginInstance& plugin) {
-    const AEffect& effect = *plugin.effect();
-    render::ProgramFile program;
-    program.pluginId = effect.uniqueID;
-    program.pluginVersion = effect.version;
-    program.numParams = effect.numParams;
-    program.programName = plugin.programName();
-    program.holdsChunk = (effect.flags & effFlagsProgramChunks) != 0;
-    if (program.holdsChunk)
-        program.chunk = plugin.getChunk(true);
-    else
-        program.parameters = parameterValues(plugin);
-    return render::encodeProgramFile(program);
-}
-
-void printPluginList(const vsthost::PluginInstance& plugin, const std::string& path) {
-    const AEffect& e = *plugin.effect();
-    std::printf("%s by %s (%s)\n", plugin.effectName().c_str(), plugin.vendorString().c_str(),
-                plugin.productString().c_str());
-    std::printf("  module:     %s\n", path.c_str());
-    std::printf("  unique ID:  %s, version %d\n", render::fourCharText(e.uniqueID).c_str(),
-                e.version);
-    std::printf("  channels:   %d in, %d out; 64-bit processing: %s; program chunks: %s\n",
-                e.numInputs, e.numOutputs,
-                plugin.hasFlag(effFlagsCanDoubleReplacing) ? "yes" : "no",
-                plugin.hasFlag(effFlagsProgramChunks) ? "yes" : "no");
-    std::printf("  program:    %s\n", plugin.programName().c_str());
-    std::printf("  parameters: %d (values 0..1)\n", e.numParams);
-    for (int32_t i = 0; i < e.numParams; ++i) {
-        const auto labels = render::valueLabels(plugin, i);
-        std::printf("    %-2d %-8s %-9s value %.9g%s%s%s\n", i, plugin.parameterName(i).c_str(),
-                    plugin.parameterDisplay(i).c_str(), plugin.getParameter(i),
-                    labels.empty() ? "" : "  (", render::labelList(labels).c_str(),
-                    labels.empty() ? "" : ")");
-    }
-}
-
-// Makes the plug-in instance for each render: created with the C library's generator
-// restarted (srand(1) is the state a new process starts in), since the plug-in seeds its noise
-// from rand() when it is created, so every render gets the seeds it would get alone in a new
-// process whatever was created before; then the preset and the settings are applied.
-class InstanceMaker {
-  public:
-    InstanceMaker(const vsthost::PluginModule& module, const std::string& path,
-                  const Options& options)
-        : module_(module), path_(path), options_(options) {}
-
-    std::unique_ptr<vsthost::PluginInstance> make(std::string& error) {
-        std::lock_guard<std::mutex> lock(creating_);
-        std::srand(1);
-        auto plugin = vsthost::PluginInstance::create(module_, error);
-        if (!plugin) {
-            error = "plug-in " + path_ + ": " + error;
-            return nullptr;
-        }
-        if (!options_.preset.empty() && !loadPreset(*plugin, options_.preset, error))
-            return nullptr;
-        for (const auto& setting : settings_)
-            plugin->setParameter(setting.index, setting.value);
-        return plugin;
-    }
-    // Resolves the --set texts on a first instance; false with the first one's error.
-    bool resolveSettings(const vsthost::PluginInstance& plugin, std::string& error) {
-        for (const std::string& text : options_.settings) {
-            render::ParameterSetting setting{};
-            if (!render::resolveSetting(plugin, text, setting, error)) return false;
-            settings_.push_back(setting);
-        }
-        for (const auto& setting : settings_)
-            plugin.setParameter(setting.index, setting.value);
-        return true;
-    }
-
-  private:
-    const vsthost::PluginModule& module_;
-    const std::string path_;
-    const Options& options_;
-    std::vector<render::ParameterSetting> settings_;
-    std::mutex creating_;
-};
 
 // "1 input", "2 inputs".
 std::string counted(int32_t count, const std::string& noun) {
@@ -345,7 +208,7 @@ int run(int argc, char** argv) {
                     "; only plug-ins with two of each can render stereo files");
     if (!maker.resolveSettings(*plugin, error)) return fail(error);
     if (options.list) {
-        printPluginList(*plugin, pluginPath);
+        render::printPluginList(*plugin, pluginPath);
         if (!stdoutWritten("list", error)) return fail(error);
     }
 
@@ -354,7 +217,7 @@ int run(int argc, char** argv) {
     std::vector<render::PendingOutput*> outputs;
     render::PendingOutput preset, plot;
     if (!options.savePreset.empty()) {
-        const std::vector<uint8_t> bytes = currentProgram(*plugin);
+        const std::vector<uint8_t> bytes = render::currentProgram(*plugin);
         outputs.push_back(&preset);
         if (!render::PendingOutput::create(options.savePreset, options.force, preset, error) ||
             !preset.writeAll(bytes.data(), bytes.size(), error))
