@@ -145,8 +145,9 @@ std::string batchText(const std::vector<FileResult>& files, const AlbumSummary& 
     for (const FileResult& file : files)
         text += fileText(file);
     text += "Album of " + std::to_string(album.measured) + " files: input " +
-            level(album.inputLufs, "LUFS") + ", output " + level(album.outputLufs, "LUFS") +
-            ", highest true peak " + level(album.highestTruePeakDbtp, "dBTP") + "\n";
+            unpaddedLevel(album.inputLufs, "LUFS") + ", output " +
+            unpaddedLevel(album.outputLufs, "LUFS") + ", highest true peak " +
+            unpaddedLevel(album.highestTruePeakDbtp, "dBTP") + "\n";
     text += std::to_string(album.rendered) + " rendered, " + std::to_string(album.skipped) +
             " skipped, " + std::to_string(album.failed) + " failed\n";
     for (const FileResult& file : files)

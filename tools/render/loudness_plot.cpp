@@ -128,12 +128,6 @@ void drawClipping(cairo_t* cr, const Panel& p, const FileResult& file) {
     cairo_fill(cr);
 }
 
-// A level without the padding that lines up the text report's columns.
-std::string levelText(double value, const char* unit) {
-    const std::string padded = level(value, unit);
-    return padded.substr(padded.find_first_not_of(' '));
-}
-
 void drawPanel(cairo_t* cr, const Rect& box, const FileResult& file) {
     const RenderReport& r = file.report;
     Panel p{{box.x + kLeftAxis, box.y + kTitle, box.width - kLeftAxis - kRightAxis,
@@ -143,9 +137,9 @@ void drawPanel(cairo_t* cr, const Rect& box, const FileResult& file) {
     const std::string name = file.input.substr(file.input.find_last_of('/') + 1);
     text(
         cr, p.area.x, box.y + 15.0,
-        name + ":  in " + levelText(r.input.loudnessLufs, "LUFS") + ", out " +
-            levelText(r.output.loudnessLufs, "LUFS") + ", true peak " +
-            levelText(r.output.truePeakDbtp, "dBTP") +
+        name + ":  in " + unpaddedLevel(r.input.loudnessLufs, "LUFS") + ", out " +
+            unpaddedLevel(r.output.loudnessLufs, "LUFS") + ", true peak " +
+            unpaddedLevel(r.output.truePeakDbtp, "dBTP") +
             (r.clippedSamples ? ", " + std::to_string(r.clippedSamples) + " samples clipped" : ""));
     drawAxes(cr, p);
     cairo_save(cr);

@@ -15,6 +15,11 @@ std::string level(double value, const char* unit) {
     return formatted("%7.2f ", value) + unit;
 }
 
+std::string unpaddedLevel(double value, const char* unit) {
+    const std::string padded = level(value, unit);
+    return padded.substr(padded.find_first_not_of(' '));
+}
+
 std::string levelsLine(const char* what, const Levels& levels, double rangeLu) {
     return std::string("  ") + what + level(levels.peakDbfs, "dBFS") + "  " +
            level(levels.truePeakDbtp, "dBTP") + "  " + level(levels.loudnessLufs, "LUFS") +

@@ -38,6 +38,8 @@ std::string formatted(const char* format, double value);
 // "  -6.00 dBFS"; "   -inf dBFS" for silence, "    nan dBFS" where non-finite samples spoiled
 // the measure.
 std::string level(double value, const char* unit);
+// The same without the padding that lines up the report's columns: "-6.00 dBFS".
+std::string unpaddedLevel(double value, const char* unit);
 // "  input   -6.00 dBFS  ...  -21.46 LUFS   5.1 LU", one line of a report.
 std::string levelsLine(const char* what, const Levels& levels, double rangeLu);
 
