@@ -60,10 +60,7 @@ TEST(RenderOptions, MisuseIsOneLineWithStatusTwo) {
         {{}, "expected IN and OUT, --list or --save-preset"},
     };
     for (const Case& c : cases) {
-        std::string command;
-        for (const std::string& arg : c.args)
-            command += " " + arg;
-        SCOPED_TRACE(command);
+        SCOPED_TRACE(commandLine(c.args));
         const ToolRun run = runRender(c.args, folder.path());
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, "");

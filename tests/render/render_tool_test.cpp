@@ -427,10 +427,7 @@ TEST(RenderRefusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
     };
     const std::set<std::string> namesBefore = folder.names();
     for (const Case& c : cases) {
-        std::string command;
-        for (const std::string& arg : c.args)
-            command += " " + arg;
-        SCOPED_TRACE(command);
+        SCOPED_TRACE(commandLine(c.args));
         const ToolRun run = runRender(c.args, folder.path());
         EXPECT_NE(run.exitCode, 0);
         EXPECT_EQ(run.out, "");
