@@ -168,16 +168,29 @@ double albumLoudness(const std::vector<std::string>& paths) {
     return loudness;
 }
 
-double loudnessRange(const std::string& path) {
+// libebur128's figures of one file, measured in one go.
+struct Measures {
+    double peakDbfs, truePeakDbtp, rangeLu;
+};
+
+Measures measured(const std::string& path) {
     const AudioData audio = readAudio(path);
     ebur128_state* state =
-        ebur128_init(unsigned(audio.channels), unsigned(audio.sampleRate), EBUR128_MODE_LRA);
+        ebur128_init(unsigned(audio.channels), unsigned(audio.sampleRate),
+                     EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
     if (audio.channels == 1) ebur128_set_channel(state, 0, EBUR128_DUAL_MONO);
     ebur128_add_frames_double(state, audio.samples.data(), size_t(audio.frames()));
-    double range = NAN;
-    ebur128_loudness_range(state, &range);
+    double peak = 0.0, truePeak = 0.0, value = 0.0;
+    for (unsigned channel = 0; channel < unsigned(audio.channels); ++channel) {
+        ebur128_sample_peak(state, channel, &value);
+        peak = std::max(peak, value);
+        ebur128_true_peak(state, channel, &value);
+        truePeak = std::max(truePeak, value);
+    }
+    Measures m{20 * std::log10(peak), 20 * std::log10(truePeak), NAN};
+    ebur128_loudness_range(state, &m.rangeLu);
     ebur128_destroy(&state);
-    return range;
+    return m;
 }
 
 TEST(RenderBatch, TheAlbumLoudnessIsTheTracksMetersTakenTogether) {
@@ -213,8 +226,15 @@ TEST(RenderBatch, TheAlbumLoudnessIsTheTracksMetersTakenTogether) {
         EXPECT_EQ(lines[i]["output"]["path"], outputs[i]);
         EXPECT_NEAR(lines[i]["output"]["loudness_lufs"].get<double>(), albumLoudness({outputs[i]}),
                     0.0005);
-        EXPECT_NEAR(lines[i]["input"]["loudness_range_lu"].get<double>(), loudnessRange(inputs[i]),
-                    0.0005);
+        // Each part of the tool's meters on its own thread gives what one meter gives.
+        for (const auto& [side, path] : {std::pair{"input", inputs[i]}, {"output", outputs[i]}}) {
+            const Measures m = measured(path);
+            EXPECT_NEAR(lines[i][side]["peak_dbfs"].get<double>(), m.peakDbfs, 0.0005) << side;
+            EXPECT_NEAR(lines[i][side]["true_peak_dbtp"].get<double>(), m.truePeakDbtp, 0.0005)
+                << side;
+            EXPECT_NEAR(lines[i][side]["loudness_range_lu"].get<double>(), m.rangeLu, 0.0005)
+                << side;
+        }
         highestTruePeak =
             std::max(highestTruePeak, lines[i]["output"]["true_peak_dbtp"].get<double>());
     }
