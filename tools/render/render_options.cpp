@@ -27,7 +27,7 @@ const char* const kDescription =
 // The description already shows the usage lines, which say more than a generated one.
 class HelpFormatter : public CLI::Formatter {
   public:
-    std::string make_usage(const CLI::App*, std::string) const override { return "\n"; }
+    std::string make_usage(const CLI::App*, std::string) const override { return ""; }
 };
 
 // A validator whose message is the whole reason, as "--bits 12: expected 16, 24, 32f or 64f".
@@ -49,7 +49,7 @@ bool isWholeNumberIn(const std::string& text, long low, long high) {
 }
 
 void defineOptions(CLI::App& app, Options& o) {
-    app.add_option("files", o.files, "IN OUT, or with --out-dir the inputs");
+    app.add_option("files", o.files, "IN OUT, or with --out-dir the inputs")->type_name("");
     app.add_option("--out-dir", o.outDir, "render every IN into DIR, named after it")
         ->type_name("DIR");
     app.add_option("-j,--jobs", o.jobs, "files rendered at a time (default: one per core)")
@@ -108,7 +108,7 @@ void defineOptions(CLI::App& app, Options& o) {
     auto* force = app.add_flag("--force", o.force, "replace existing output files");
     app.get_option("--skip-existing")->excludes(force);
     app.add_flag("--json", o.json,
-                 "print the report as JSON (JSON Lines for several files: one object per file, "
+                 "print the report as JSON (with --out-dir JSON Lines: one object per file, "
                  "then the summary)");
     app.add_flag("--quiet", o.quiet, "print nothing but errors");
 }
