@@ -45,7 +45,7 @@ const OutputMode kModes[] = {
     {"Zell", static_cast<float>(4.5 / 5.999), kDigitCounts},
     {"Bypass", static_cast<float>(5.5 / 5.999), kNoise},
 };
-const OutputMode kUnchangedOutput = {"none (dither 1.5)", 1.5f, 0};
+const OutputMode kUnchangedOutput = {"unchanged", 1.5f, 0};
 
 bool sameGroup(const EngineState& a, const EngineState& b, StateGroup group) {
     switch (group) {

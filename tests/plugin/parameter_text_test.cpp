@@ -125,7 +125,7 @@ TEST(ParameterDisplay, DitherShowsTheModeItsValueSelectsOnBothSidesOfEachBoundar
         {1.0f, "Bypass"},
         {floatFromBits(0x3F800576), "Bypass"}, // 1.00016665
         {floatFromBits(0x3F800577), nullptr},  // mode 6
-        {1.5f, nullptr},                       // mode 8
+        {1.5f, nullptr},                       // unchanged
     };
     Corvalith2 plugin(host);
     for (const Case& c : cases) {
