@@ -238,4 +238,9 @@ TEST(StateRecovery, TheCheckFindsANonFiniteValueInAnyFieldAndNothingElse) {
                 << "field " << field << ", value " << value;
         }
     }
+    // Flags and noise states are no doubles, whatever their bits would read as.
+    corvalith2::EngineState s = played;
+    s.noiseL = s.noiseR = 0xFFFFFFFFu;
+    s.trend.leakFlip = true;
+    EXPECT_TRUE(holdsOnlyFiniteValues(s));
 }
