@@ -1,10 +1,10 @@
 // The fast forms against the literal ones, on any state, parameters, rate and samples: the
 // fast chain and the literal chain start from copies of one fuzzed state and must leave the
-// same output and state bits (any two not-a-numbers count as equal: IEEE-754 leaves their
-// payload open). The state is fuzzed around the edges of the fast forms' proofs: history
-// entries near and beyond 2^23 and 2^24, fractional and at the 32-bit limit; digit counters
-// near the decay trigger, fractional and negative. The stage-level forms (slope sum, leading
-// digit, floors) are checked on the same bytes.
+// same output bits and the same bits in every state field (any two not-a-numbers count as
+// equal: IEEE-754 leaves their payload open). The state is fuzzed around the edges of the fast
+// forms' proofs: history entries near and beyond 2^23 and 2^24, fractional and at the 32-bit
+// limit; digit counters near the decay trigger, fractional and negative. The stage-level forms
+// (slope sum, leading digit, floors) are checked on the same bytes.
 #include "block_values.h"
 #include "exact_floor.h"
 #include "fast_chain.h"
@@ -12,6 +12,7 @@
 #include "lead_digit_fast.h"
 #include "literal_chain.h"
 #include "slope_sum.h"
+#include "state_bits.h"
 
 #include <cmath>
 #include <cstdint>
@@ -108,17 +109,7 @@ void compareChains(const EngineState& start, const corvalith2::BlockValues& b,
     corvalith2::runBlockInMode<Sample, Fast>(b.ditherMode, fast, b, in, fastOut, frames);
     for (size_t i = 0; i < l.size(); ++i)
         require(sameBits(literalL[i], fastL[i]) && sameBits(literalR[i], fastR[i]));
-    for (int k = 0; k < corvalith2::kHistorySize; ++k)
-        require(sameBits(literal.trend.outHistL[k], fast.trend.outHistL[k]) &&
-                sameBits(literal.trend.outHistR[k], fast.trend.outHistR[k]));
-    for (int d = 1; d <= 9; ++d)
-        require(sameBits(literal.benford.digitCountL[d], fast.benford.digitCountL[d]) &&
-                sameBits(literal.benford.digitCountR[d], fast.benford.digitCountR[d]));
-    require(sameBits(literal.benford.benfordErrL, fast.benford.benfordErrL));
-    require(sameBits(literal.trend.leakErrR, fast.trend.leakErrR));
-    require(sameBits(literal.glueL.glueFollow, fast.glueL.glueFollow));
-    require(sameBits(literal.lowerSplitR.hist0, fast.lowerSplitR.hist0));
-    require(literal.noiseL == fast.noiseL && literal.noiseR == fast.noiseR);
+    require(stateBits(literal) == stateBits(fast));
 }
 
 } // namespace

@@ -185,9 +185,10 @@ void AudioEffect::float2string(float value, char* text, int32_t maxLen) {
                 static constexpr long long powersOfTen[] = {
                     1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
                 const long long scale = powersOfTen[places];
-                long long digits =
+                // A float's fraction is at most 1 - 2^-24, so the truncated product has at most
+                // `places` digits: for eight places it is at most 99999994.
+                const long long digits =
                     static_cast<long long>((magnitude - integral) * static_cast<double>(scale));
-                if (digits > scale - 1) digits = scale - 1;
                 std::snprintf(buffer + used, sizeof buffer - used, "%0*lld", places, digits);
             }
         }

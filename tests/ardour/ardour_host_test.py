@@ -402,7 +402,7 @@ class Lv2HostTest(HostTest):
         run_tool([os.path.join(HERE, "..", "..", "scripts", "install"), "--build",
                   os.path.dirname(bundle.rstrip("/"))], self.env, "scripts/install")
         # Replaces lilv's whole search path, which would also take any bundles installed on
-        # this machine: the home's bundles, and the specification's.
+        # this machine: the home's bundles, and the LV2 standard's own.
         self.env["LV2_PATH"] = os.path.join(self.env["HOME"], ".lv2") + ":/usr/lib/lv2"
 
     def plugin_id(self):

@@ -6,13 +6,20 @@
 //
 // The digests hold for one platform's C library and compiler (sin, cos and pow are the
 // library's), so the test runs only on Linux x86-64; elsewhere (the Windows build under Wine)
-// it is compiled out. To record them again: CORVALITH2_PRINT_DIGESTS=1 and paste the table.
+// it is compiled out. The C library has two variants of these functions, which differ in the
+// last bit for some arguments: one with fused multiply-adds, which it picks on processors that
+// have them, and a plain one. Each has its own table, picked by the bits of one sine that the
+// two variants give differently. To record them again: CORVALITH2_PRINT_DIGESTS=1 and paste
+// the table; for the plain variant on a processor with fused multiply-adds, run the test with
+// GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2_Usable,-FMA_Usable,-AVX2,-FMA,-FMA4.
 #if defined(__linux__) && defined(__x86_64__)
 
 #include "engine.h"
 #include "music_signal.h"
 #include "output_mode.h"
 #include "parameters.h"
+#include "runtime_math.h"
+#include "state_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -176,8 +183,9 @@ std::map<std::string, uint64_t> renderAll() {
     return digests;
 }
 
-// Recorded from the literal chain (the stages as written, before the fast chain was wired in).
-const std::map<std::string, uint64_t> kRecorded = {
+// Recorded from the literal chain (the stages as written, before the fast chain was wired in),
+// with the C library's fused multiply-add variants.
+const std::map<std::string, uint64_t> kRecordedWithFusedMultiplyAdd = {
     {"allActive/mode0/192000/double", 0xab0b940c04f5f9d2ull},
     {"allActive/mode0/192000/float", 0x32db8dbdcc619406ull},
     {"allActive/mode0/44100/double", 0x633db2972ea43045ull},
@@ -278,6 +286,119 @@ const std::map<std::string, uint64_t> kRecorded = {
     {"extreme/unchanged/8000/double", 0xc47845e8b5d46d34ull},
 };
 
+// The same scenarios with the C library's plain variants.
+const std::map<std::string, uint64_t> kRecordedPlain = {
+    {"allActive/mode0/192000/double", 0xab0b940c04f5f9d2ull},
+    {"allActive/mode0/192000/float", 0x32db8dbdcc619406ull},
+    {"allActive/mode0/44100/double", 0x633db2972ea43045ull},
+    {"allActive/mode0/44100/float", 0x92d08f9d043bf0a8ull},
+    {"allActive/mode0/96000/double", 0x3753b9fee69b6ce0ull},
+    {"allActive/mode0/96000/float", 0x270efb14b3afccfcull},
+    {"allActive/mode1/192000/double", 0xbd1dab074b650ca1ull},
+    {"allActive/mode1/192000/float", 0x5a1f8f06b04b8010ull},
+    {"allActive/mode1/44100/double", 0x5f2926581328c9b4ull},
+    {"allActive/mode1/44100/float", 0x974866f6518c86c6ull},
+    {"allActive/mode1/96000/double", 0x3850d29bf867c0ffull},
+    {"allActive/mode1/96000/float", 0xba6458cc2045c61cull},
+    {"allActive/mode2/192000/double", 0x9d07f47f9d0c4586ull},
+    {"allActive/mode2/192000/float", 0x2953d0c612e10e73ull},
+    {"allActive/mode2/44100/double", 0xc3da5701f44d6d3aull},
+    {"allActive/mode2/44100/float", 0x19d7cc3614c33ce2ull},
+    {"allActive/mode2/96000/double", 0xf8c8111128536dc0ull},
+    {"allActive/mode2/96000/float", 0xf5a1c755476324c4ull},
+    {"allActive/mode3/192000/double", 0x29bc2e32bfe97663ull},
+    {"allActive/mode3/192000/float", 0x0df206fcfe290747ull},
+    {"allActive/mode3/44100/double", 0x1da3ee2e46fd92a2ull},
+    {"allActive/mode3/44100/float", 0x96f90b5f8698d11cull},
+    {"allActive/mode3/96000/double", 0x0c028fab32d4ae5full},
+    {"allActive/mode3/96000/float", 0xeafbc0f82661fc95ull},
+    {"allActive/mode4/192000/double", 0xdf48154d15d96a63ull},
+    {"allActive/mode4/192000/float", 0x61bf69ac05edaf6aull},
+    {"allActive/mode4/44100/double", 0x21a7cbc24822cef7ull},
+    {"allActive/mode4/44100/float", 0xa0a62502dc002103ull},
+    {"allActive/mode4/96000/double", 0xefe4f24a75f2e6d3ull},
+    {"allActive/mode4/96000/float", 0x7a0680974ae11d3dull},
+    {"allActive/mode5/192000/double", 0xeeb66b9b41b4b62eull},
+    {"allActive/mode5/192000/float", 0xf4c5ebbcd8e2d569ull},
+    {"allActive/mode5/44100/double", 0x3bceea49bce37d32ull},
+    {"allActive/mode5/44100/float", 0xec495fb74c4be2c0ull},
+    {"allActive/mode5/96000/double", 0x446337a5903fdce9ull},
+    {"allActive/mode5/96000/float", 0x58b572ebb2593ae3ull},
+    {"allActive/unchanged/192000/double", 0xb379a6996e02c6bfull},
+    {"allActive/unchanged/192000/float", 0x89152a6b9cf13d72ull},
+    {"allActive/unchanged/44100/double", 0xfc94f3d26891bcb6ull},
+    {"allActive/unchanged/44100/float", 0xedcc4f00d55f9f35ull},
+    {"allActive/unchanged/96000/double", 0xac75f3b3070d92cbull},
+    {"allActive/unchanged/96000/float", 0x5504224b70f6e393ull},
+    {"changing/from0", 0xf889f6b4ffa4aca4ull},
+    {"changing/from1", 0xf2f859312fabe67cull},
+    {"changing/from2", 0xca25cf3c9761f78bull},
+    {"changing/from3", 0x2f7ad22d8a2797b3ull},
+    {"changing/from4", 0xcb0bd05856dd7b99ull},
+    {"changing/from5", 0xc1750088f6d8a283ull},
+    {"changing/from6", 0xaaa216f443283835ull},
+    {"default/mode0/192000/double", 0x21213895ebe5198cull},
+    {"default/mode0/192000/float", 0x25c05ec7fe562190ull},
+    {"default/mode0/44100/double", 0x3ac4f590f63906b8ull},
+    {"default/mode0/44100/float", 0xf6a69062f57e4bb9ull},
+    {"default/mode0/96000/double", 0xe9f15e5cda98ce59ull},
+    {"default/mode0/96000/float", 0x522e7a8c81ed66bdull},
+    {"default/mode1/192000/double", 0xd6f6142452f5102full},
+    {"default/mode1/192000/float", 0xff744470a4a88b0full},
+    {"default/mode1/44100/double", 0x2fb164c5d4c62ba8ull},
+    {"default/mode1/44100/float", 0xd7bcea756d46993full},
+    {"default/mode1/96000/double", 0x6d0df231f9bea76bull},
+    {"default/mode1/96000/float", 0x300fa9b15268c000ull},
+    {"default/mode2/192000/double", 0x982abab7463dadc6ull},
+    {"default/mode2/192000/float", 0xd36deb5ca69e002eull},
+    {"default/mode2/44100/double", 0xaa1636942e9a70beull},
+    {"default/mode2/44100/float", 0xa3cad1a02863522aull},
+    {"default/mode2/96000/double", 0xa1da095a395c872cull},
+    {"default/mode2/96000/float", 0x6077834f1887d902ull},
+    {"default/mode3/192000/double", 0xfe99b8c30e186bf1ull},
+    {"default/mode3/192000/float", 0xfd31bc332298320eull},
+    {"default/mode3/44100/double", 0x8b73dc4ff9d8a6e2ull},
+    {"default/mode3/44100/float", 0x82d23bbde4690afcull},
+    {"default/mode3/96000/double", 0xfc1f384d33f211bfull},
+    {"default/mode3/96000/float", 0xed0a5e4056c2ebc0ull},
+    {"default/mode4/192000/double", 0xdda45adba9342b2cull},
+    {"default/mode4/192000/float", 0x5270c9b3796a2c5aull},
+    {"default/mode4/44100/double", 0xefec3338cea00322ull},
+    {"default/mode4/44100/float", 0xad8b57761aaaaba8ull},
+    {"default/mode4/96000/double", 0x8ea78cf5257cb164ull},
+    {"default/mode4/96000/float", 0xa2e24372866f0e5full},
+    {"default/mode5/192000/double", 0xea0294846df509f8ull},
+    {"default/mode5/192000/float", 0xadd0a430986abb16ull},
+    {"default/mode5/44100/double", 0x4e63d288ccc7fbb9ull},
+    {"default/mode5/44100/float", 0x20dcb2f6b335b292ull},
+    {"default/mode5/96000/double", 0xdd6b902a6355795dull},
+    {"default/mode5/96000/float", 0xfcd8a17ed11f3018ull},
+    {"default/unchanged/192000/double", 0x659b44b4f9016f0cull},
+    {"default/unchanged/192000/float", 0xb424fe7b2cc7a8f5ull},
+    {"default/unchanged/44100/double", 0x83c67cb81524bf96ull},
+    {"default/unchanged/44100/float", 0x6d036d0e9b7d5b51ull},
+    {"default/unchanged/96000/double", 0x5fd7be540d7ca19bull},
+    {"default/unchanged/96000/float", 0x9d606fc73e2083bcull},
+    {"extreme/mode0/8000/double", 0x7b3eb92993bfa4c9ull},
+    {"extreme/mode1/8000/double", 0xbc47239cf68f718dull},
+    {"extreme/mode2/8000/double", 0xf773d2dec7a95dc2ull},
+    {"extreme/mode3/8000/double", 0x008dd09e73cbb264ull},
+    {"extreme/mode4/8000/double", 0xae5f3ae1706914d1ull},
+    {"extreme/mode5/8000/double", 0x8ffe4ad988b9eecaull},
+    {"extreme/unchanged/8000/double", 0xae8d168223182971ull},
+};
+
+struct RecordedDigests {
+    uint64_t sineBits; // of sin(kFingerprintArgument)
+    const char* library;
+    const std::map<std::string, uint64_t>& digests;
+};
+constexpr double kFingerprintArgument = -1.0343705399731151;
+const RecordedDigests kRecordedSets[] = {
+    {0xbfeb815bc58f9422ull, "with fused multiply-adds", kRecordedWithFusedMultiplyAdd},
+    {0xbfeb815bc58f9423ull, "plain", kRecordedPlain},
+};
+
 } // namespace
 
 TEST(OutputDigest, EveryScenarioRendersTheRecordedBits) {
@@ -287,10 +408,19 @@ TEST(OutputDigest, EveryScenarioRendersTheRecordedBits) {
             std::printf("    {\"%s\", 0x%016llxull},\n", name.c_str(),
                         static_cast<unsigned long long>(value));
     }
-    ASSERT_EQ(digests.size(), kRecorded.size()) << "record the digests again";
+    const uint64_t sineBits = bitsOf(runtimeSin(kFingerprintArgument));
+    const RecordedDigests* set = nullptr;
+    for (const RecordedDigests& candidate : kRecordedSets)
+        if (candidate.sineBits == sineBits) set = &candidate;
+    ASSERT_NE(set, nullptr) << "no digests recorded for a C library whose sin("
+                            << kFingerprintArgument << ") has the bits 0x" << std::hex << sineBits
+                            << "; CORVALITH2_PRINT_DIGESTS=1 prints them for a new table";
+    SCOPED_TRACE(std::string("digests of the C library's ") + set->library + " variants");
+    const std::map<std::string, uint64_t>& recordedSet = set->digests;
+    ASSERT_EQ(digests.size(), recordedSet.size()) << "record the digests again";
     for (const auto& [name, value] : digests) {
-        const auto recorded = kRecorded.find(name);
-        ASSERT_NE(recorded, kRecorded.end()) << name;
+        const auto recorded = recordedSet.find(name);
+        ASSERT_NE(recorded, recordedSet.end()) << name;
         EXPECT_EQ(value, recorded->second) << name;
     }
 }

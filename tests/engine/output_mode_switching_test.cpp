@@ -2,6 +2,7 @@
 #include "noise.h"
 #include "noise_draw_dither.h"
 #include "parameters.h"
+#include "state_recovery.h"
 #include "stereo_block.h"
 
 #include <gtest/gtest.h>
@@ -182,8 +183,9 @@ template <class Sample> void expectEachDitherValueRunsItsStage() {
 }
 
 // Mode B runs a block, mode A one, then B again. A must leave what B alone uses as B left it,
-// and B's second block must match that of an engine that never ran A but starts it from the
-// filter and shared states A's block left behind.
+// and B's second block must match that of an engine that never ran A: it ran the block between
+// with the output unchanged, which moves the filters as A's block does and no output mode's
+// state, and then took over what A's block left in A's own state, the shared one and the noise.
 template <class Sample> void expectEveryModeContinuesAfterAnother() {
     const StereoBlock<Sample> first = signal<Sample>(200, 0.0);
     const StereoBlock<Sample> between = signal<Sample>(151, 200.0); // odd, so a stray flip shows
@@ -206,9 +208,10 @@ template <class Sample> void expectEveryModeContinuesAfterAnother() {
             }
 
             Engine neverRanA = beforeA;
-            EngineState resumed = engine.state();
-            copyGroups(resumed, beforeA.state(), onlyB);
-            neverRanA.state() = resumed;
+            neverRanA.setParameter(corvalith2::kDither, kUnchangedOutput.dither);
+            between.process(neverRanA);
+            copyGroups(neverRanA.state(), engine.state(), a.groups | kNoise);
+            neverRanA.setParameter(corvalith2::kDither, b.dither);
 
             engine.setParameter(corvalith2::kDither, b.dither);
             const StereoBlock<Sample> out = second.process(engine);
@@ -220,12 +223,16 @@ template <class Sample> void expectEveryModeContinuesAfterAnother() {
     }
 }
 
+std::vector<OutputMode> modesAndUnchangedOutput() {
+    std::vector<OutputMode> modes(std::begin(kModes), std::end(kModes));
+    modes.push_back(kUnchangedOutput);
+    return modes;
+}
+
 template <class Sample> void expectNonFiniteSamplesPassEveryMode() {
     const Sample inf = std::numeric_limits<Sample>::infinity();
     const Sample nan = std::numeric_limits<Sample>::quiet_NaN();
-    std::vector<OutputMode> modes(std::begin(kModes), std::end(kModes));
-    modes.push_back(kUnchangedOutput);
-    for (const OutputMode& mode : modes) {
+    for (const OutputMode& mode : modesAndUnchangedOutput()) {
         for (Sample bad : {nan, inf, -inf}) {
             Engine engine = engineIn(mode);
             StereoBlock<Sample> poisoned = signal<Sample>(64, 0.0);
@@ -260,17 +267,50 @@ TEST(OutputModes, NonFiniteSamplesNeitherHangNorSpoilLaterBlocks) {
     expectNonFiniteSamplesPassEveryMode<double>();
 }
 
-TEST(OutputModes, NonFiniteParametersReachEveryModeWithoutHanging) {
+// A not-a-number or infinite parameter value is ignored: the parameter keeps its value, every
+// block is what that value gives in the mode it selects, and the next finite value takes effect.
+TEST(OutputModes, NonFiniteParameterValuesAreIgnoredInEveryMode) {
     const float inf = std::numeric_limits<float>::infinity();
-    for (const OutputMode& mode : kModes) {
-        for (float bad : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e30f}) {
-            for (int index : {corvalith2::kDrive, corvalith2::kGlue}) {
+    for (const OutputMode& mode : modesAndUnchangedOutput()) {
+        for (int32_t index = 0; index < corvalith2::kNumParameters; ++index) {
+            for (float bad : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+                SCOPED_TRACE(testing::Message()
+                             << mode.label << ", parameter " << index << " set to " << bad);
                 Engine engine = engineIn(mode);
-                engine.setParameter(index, bad);
                 signal<double>(64, 0.0).process(engine);
-                signal<float>(64, 64.0).process(engine);
+                Engine neverSet = engine;
+                engine.setParameter(index, bad);
+                EXPECT_EQ(engine.getParameter(index), neverSet.getParameter(index));
+                EXPECT_TRUE(signal<float>(64, 64.0).process(engine) ==
+                            signal<float>(64, 64.0).process(neverSet));
+
+                engine.setParameter(index, 0.3f);
+                neverSet.setParameter(index, 0.3f);
+                EXPECT_EQ(engine.getParameter(index), 0.3f);
+                EXPECT_TRUE(signal<double>(64, 128.0).process(engine) ==
+                            signal<double>(64, 128.0).process(neverSet));
             }
         }
     }
-    SUCCEED();
+}
+
+// Finite values far outside 0 to 1 are kept and computed with; where they overflow the chain,
+// the call restarts the state.
+TEST(OutputModes, HugeParameterValuesReachEveryModeAndLeaveTheStateFinite) {
+    const float largest = std::numeric_limits<float>::max();
+    for (const OutputMode& mode : modesAndUnchangedOutput()) {
+        for (int32_t index = 0; index < corvalith2::kNumParameters; ++index) {
+            for (float huge : {1e30f, largest, -largest}) {
+                SCOPED_TRACE(testing::Message()
+                             << mode.label << ", parameter " << index << " set to " << huge);
+                Engine engine = engineIn(mode);
+                engine.setParameter(index, huge);
+                EXPECT_EQ(engine.getParameter(index), huge);
+                signal<double>(64, 0.0).process(engine);
+                EXPECT_TRUE(corvalith2::holdsOnlyFiniteValues(engine.state()));
+                signal<float>(64, 64.0).process(engine);
+                EXPECT_TRUE(corvalith2::holdsOnlyFiniteValues(engine.state()));
+            }
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "block_values.h"
 #include "engine.h"
 #include "input_guard.h"
+#include "output_mode.h"
 #include "stereo_block.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,17 @@ TEST(BlockValues, RateScaleAndDitherMode) {
         p.dither = c.dither;
         EXPECT_EQ(BlockValues::compute(44100.0f, p).ditherMode, c.mode) << c.dither;
     }
+}
+
+TEST(BlockValues, EachModesDitherValueSelectsThatMode) {
+    corvalith2::ParameterValues p{0.0, 0.0, 0.5, 0.5, 0.5, 0.5, 1.0};
+    for (corvalith2::OutputMode mode : corvalith2::kOutputModes) {
+        p.dither = corvalith2::ditherValueFor(mode);
+        EXPECT_EQ(corvalith2::outputModeOf(BlockValues::compute(44100.0f, p).ditherMode), mode)
+            << corvalith2::outputModeName(mode);
+    }
+    EXPECT_EQ(corvalith2::outputModeOf(8), corvalith2::kModeUnchanged);
+    EXPECT_EQ(corvalith2::outputModeOf(-1), corvalith2::kModeUnchanged);
 }
 
 #if defined(__x86_64__) || defined(__SSE2__)

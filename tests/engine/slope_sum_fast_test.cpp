@@ -55,6 +55,29 @@ template <Floors floors> void expectTrendRoundFromUnusualHistory() {
     }
 }
 
+// A stored entry that does not telescope sits exactly at index w, the oldest the first slope sum
+// reads: the window may not yet be taken as telescoping. Here h[w] - h[0] rounds to -8388609
+// where the literal loop gives -8388608; each lane in turn holds the history.
+template <Floors floors> void expectTrendRoundWithANonWholeEntryAtTheWindowEdge() {
+    constexpr int32_t w = 3;
+    OutputHistory edge{};
+    edge[2] = -8388608.0;
+    edge[3] = 25165825.0 + 0x1p-28;
+    for (bool onLeft : {true, false}) {
+        SCOPED_TRACE(onLeft ? "history on the left" : "history on the right");
+        OutputHistory literalL{}, literalR{};
+        (onLeft ? literalL : literalR) = edge;
+        SlidingHistoryLanes sliding(literalL, literalR, w);
+        const double vL = onLeft ? -8388608.5 : 0.25, vR = onLeft ? 0.25 : -8388608.5;
+        const corvalith2::Pair got =
+            corvalith2::trendRoundLanes<floors>(corvalith2::pairOf(vL, vR), sliding);
+        EXPECT_EQ(static_cast<int32_t>(corvalith2::leftOf(got)),
+                  corvalith2::trendRound(vL, literalL, w));
+        EXPECT_EQ(static_cast<int32_t>(corvalith2::rightOf(got)),
+                  corvalith2::trendRound(vR, literalR, w));
+    }
+}
+
 } // namespace
 
 TEST(SlopeSumFast, EqualsTheLiteralLoopInsideAndAtTheEdgesOfTheTelescopingProof) {
@@ -142,6 +165,9 @@ TEST(SlidingHistoryLanes, TrendRoundLanesMatchesTrendRoundAndLeavesEntriesAboveT
 
 TEST(SlidingHistoryLanes, StartsFromAnyStoredHistory) {
     expectTrendRoundFromUnusualHistory<Floors::byTruncation>();
-    if (corvalith2::processorRoundsToIntegers())
+    expectTrendRoundWithANonWholeEntryAtTheWindowEdge<Floors::byTruncation>();
+    if (corvalith2::processorRoundsToIntegers()) {
         expectTrendRoundFromUnusualHistory<Floors::byRoundingInstruction>();
+        expectTrendRoundWithANonWholeEntryAtTheWindowEdge<Floors::byRoundingInstruction>();
+    }
 }

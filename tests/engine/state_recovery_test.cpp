@@ -3,6 +3,7 @@
 // noise generators excepted. A call that leaves the state finite must change nothing at all.
 #include "engine.h"
 #include "music_signal.h"
+#include "state_bits.h"
 #include "state_recovery.h"
 #include "stereo_block.h"
 
@@ -10,7 +11,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 using corvalith2::Engine;
@@ -46,6 +49,23 @@ StereoBlock<Sample> freshOutput(const Engine& after, float dither, const StereoB
     return in.process(fresh, rate);
 }
 
+// Every double of a state, the entries of its arrays one by one, in declaration order.
+std::vector<double*> doubleFieldsOf(corvalith2::EngineState& state) {
+    std::vector<double*> fields;
+    forEachStateField(
+        [&fields](auto& field) {
+            using Field = std::decay_t<decltype(field)>;
+            if constexpr (std::is_same_v<Field, double>) {
+                fields.push_back(&field);
+            } else if constexpr (!std::is_same_v<Field, bool> && !std::is_same_v<Field, uint32_t>) {
+                for (double& entry : field)
+                    fields.push_back(&entry);
+            }
+        },
+        state);
+    return fields;
+}
+
 bool anyNonFinite(const std::vector<double>& samples) {
     for (double s : samples)
         if (!std::isfinite(s)) return true;
@@ -53,6 +73,26 @@ bool anyNonFinite(const std::vector<double>& samples) {
 }
 
 } // namespace
+
+TEST(StateRecovery, ANonFiniteValueInAnyOneStateFieldIsFoundAndTheStateRestarted) {
+    // Bad input poisons the clipper and glue too, so a check that missed one field would pass
+    // every test that starts from a bad sample: each field is spoilt here alone.
+    Engine engine = engineAt(0.2f);
+    music(0, 1000).process(engine);
+    ASSERT_TRUE(holdsOnlyFiniteValues(engine.state()));
+    const StereoBlock<double> oneFrame = music(1000, 1);
+    const size_t count = doubleFieldsOf(engine.state()).size();
+    for (size_t i = 0; i < count; ++i) {
+        for (double fault : {kNaN, kInfinity, -kInfinity}) {
+            SCOPED_TRACE(testing::Message() << "field " << i << " of " << count << ": " << fault);
+            Engine spoilt = engine;
+            *doubleFieldsOf(spoilt.state())[i] = fault;
+            EXPECT_FALSE(holdsOnlyFiniteValues(spoilt.state()));
+            oneFrame.process(spoilt);
+            EXPECT_TRUE(holdsOnlyFiniteValues(spoilt.state()));
+        }
+    }
+}
 
 TEST(StateRecovery, ANonFiniteInputSampleCountsAsSilence) {
     // Modes 0 to 5 and one outside them; a not-a-number and an infinity on either channel:

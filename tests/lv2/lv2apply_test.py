@@ -53,8 +53,8 @@ def main():
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="corvalith2-lv2apply-") as work:
-        # LV2_PATH replaces lilv's whole search path: this bundle alone, and the specification's
-        # bundles for the vocabulary.
+        # LV2_PATH replaces lilv's whole search path: this bundle alone, and the LV2 standard's
+        # own bundles for the vocabulary.
         lv2_dir = os.path.join(work, "lv2")
         os.makedirs(lv2_dir)
         os.symlink(os.path.abspath(args.bundle), os.path.join(lv2_dir, "Corvalith2.lv2"))

@@ -40,13 +40,6 @@ bool catchesSignal(pid_t pid, int signal) {
     return false;
 }
 
-std::string joined(const std::vector<std::string>& args) {
-    std::string command;
-    for (const std::string& arg : args)
-        command += " " + arg;
-    return command;
-}
-
 } // namespace
 
 TEST(RenderFiles, NeverReplacesTheInputAnotherOutputOrAnythingButARegularFile) {
@@ -82,7 +75,7 @@ TEST(RenderFiles, NeverReplacesTheInputAnotherOutputOrAnythingButARegularFile) {
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
         args.push_back("--force");
-        SCOPED_TRACE(joined(args));
+        SCOPED_TRACE(commandLine(args));
         const ToolRun run = runRender(args, folder.path());
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;

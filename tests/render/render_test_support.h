@@ -121,6 +121,14 @@ inline ToolRun runRender(const std::vector<std::string>& args, const std::string
     return finishRender(startRender(args, folder, stdoutTo), folder);
 }
 
+// The arguments as one line, for a test's trace.
+inline std::string commandLine(const std::vector<std::string>& args) {
+    std::string line;
+    for (const std::string& arg : args)
+        line += " " + arg;
+    return line;
+}
+
 // Samples as doubles in -1..1, interleaved; integer PCM read and written as exact steps.
 struct AudioData {
     int format = 0, channels = 0, sampleRate = 0;

@@ -5,6 +5,7 @@
 #include "render_test_support.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 #include <map>
@@ -426,10 +427,7 @@ TEST(RenderRefusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
     };
     const std::set<std::string> namesBefore = folder.names();
     for (const Case& c : cases) {
-        std::string command;
-        for (const std::string& arg : c.args)
-            command += " " + arg;
-        SCOPED_TRACE(command);
+        SCOPED_TRACE(commandLine(c.args));
         const ToolRun run = runRender(c.args, folder.path());
         EXPECT_NE(run.exitCode, 0);
         EXPECT_EQ(run.out, "");
@@ -608,6 +606,8 @@ TEST(RenderReport, JsonShowsFileNamesThatAreNotUtf8AsReplacementCharacters) {
     writeAudio(in, toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 441, 16));
     const ToolRun run = runRender({in, folder.file("out.wav"), "--json"}, folder.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("in-\xC3\xA9-\\ufffd-\\ufffd.wav"), std::string::npos) << run.out;
+    // Each byte that is not UTF-8 becomes U+FFFD; the rest of the name stays as it is.
+    EXPECT_EQ(nlohmann::json::parse(run.out)["input"]["path"],
+              folder.file("in-\xC3\xA9-\xEF\xBF\xBD-\xEF\xBF\xBD.wav"));
     EXPECT_EQ(run.out.find('\xFF'), std::string::npos);
 }

@@ -22,6 +22,13 @@ inline uint32_t bitsOf(float v) {
     return b;
 }
 
+// Every field of an engine state in declaration order, handed to `visit` as a reference into
+// the state (a const one for a const state): each double, each array of doubles whole, each
+// flag and each noise generator state. The list is the engine's own (EngineState::forEachField).
+template <class Visit, class State> void forEachStateField(Visit&& visit, State& s) {
+    corvalith2::EngineState::forEachField(visit, s);
+}
+
 // Every field of an engine state as raw bits, in declaration order, so that two states can be
 // compared bit for bit (a memcmp of the struct would also compare its padding). Every
 // not-a-number counts as one: IEEE-754 leaves open which operand's payload and sign an
@@ -43,6 +50,6 @@ struct StateBits {
 
 inline std::vector<uint64_t> stateBits(const corvalith2::EngineState& s) {
     StateBits dump;
-    corvalith2::EngineState::forEachField(dump, s);
+    forEachStateField(dump, s);
     return dump.bits;
 }

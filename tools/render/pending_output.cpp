@@ -1,5 +1,6 @@
 #include "pending_output.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,7 +47,7 @@ std::string hiddenPattern(const std::string& path, const char* what) {
 
 // A name from the pattern that nothing has yet; the X's become letters.
 std::string freeName(const std::string& pattern) {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0}; // batches publish from several threads
     std::string name = pattern;
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned long seed = static_cast<unsigned long>(getpid()) * 7919u + ++counter * 104729u +

@@ -12,6 +12,7 @@ struct RenderReport {
     std::string inputPath, outputPath;
     std::string inputFormat, outputFormat;
     Levels input{}, output{};
+    double inputRangeLu = 0.0, outputRangeLu = 0.0;
     int sampleRate = 0;
     int inputChannels = 0;
     int64_t frames = 0;
@@ -32,8 +33,14 @@ struct RenderReport {
 };
 
 std::string reportText(const RenderReport& report);
-// One JSON object; levels that are not finite (minus infinity for silence) are null. Bytes of
-// file names that are not UTF-8 are shown as U+FFFD.
-std::string reportJson(const RenderReport& report);
+// One number through a printf format.
+std::string formatted(const char* format, double value);
+// "  -6.00 dBFS"; "   -inf dBFS" for silence, "    nan dBFS" where non-finite samples spoiled
+// the measure.
+std::string level(double value, const char* unit);
+// The same without the padding that lines up the report's columns: "-6.00 dBFS".
+std::string unpaddedLevel(double value, const char* unit);
+// "  input   -6.00 dBFS  ...  -21.46 LUFS   5.1 LU", one line of a report.
+std::string levelsLine(const char* what, const Levels& levels, double rangeLu);
 
 } // namespace render

@@ -1,0 +1,82 @@
+#include "block_worker.h"
+
+#include <algorithm>
+
+namespace render {
+
+namespace {
+
+constexpr size_t kRingChunks = 32;
+constexpr int64_t kChunkFrames = 8192;
+
+} // namespace
+
+BlockWorker::BlockWorker(int channels, std::vector<Consumer> consumers)
+    : channels_(channels), consumers_(std::move(consumers)), ring_(kRingChunks),
+      consumed_(consumers_.size(), 0) {
+    for (Chunk& chunk : ring_)
+        chunk.samples.resize(static_cast<size_t>(kChunkFrames * channels_));
+    for (size_t i = 0; i < consumers_.size(); ++i)
+        threads_.emplace_back([this, i] { run(i); });
+}
+
+BlockWorker::~BlockWorker() {
+    finish();
+}
+
+void BlockWorker::push(const double* interleaved, int64_t frames) {
+    while (frames > 0) {
+        Chunk& chunk = ring_[filling_ % kRingChunks];
+        const int64_t taken = std::min(frames, kChunkFrames - chunk.frames);
+        std::copy(interleaved, interleaved + taken * channels_,
+                  chunk.samples.begin() + chunk.frames * channels_);
+        chunk.frames += taken;
+        interleaved += taken * channels_;
+        frames -= taken;
+        if (chunk.frames == kChunkFrames) publishFilling();
+    }
+}
+
+size_t BlockWorker::leastConsumed() const {
+    return consumed_.empty() ? published_ : *std::min_element(consumed_.begin(), consumed_.end());
+}
+
+void BlockWorker::publishFilling() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    published_ = filling_ + 1;
+    changed_.notify_all();
+    // The next chunk to fill must be one that every consumer is done with.
+    changed_.wait(lock, [this] { return published_ - leastConsumed() < kRingChunks; });
+    filling_ = published_;
+    ring_[filling_ % kRingChunks].frames = 0;
+}
+
+void BlockWorker::finish() {
+    if (threads_.empty()) return;
+    if (ring_[filling_ % kRingChunks].frames > 0) publishFilling();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
+    threads_.clear();
+}
+
+void BlockWorker::run(size_t consumer) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    size_t& consumed = consumed_[consumer];
+    for (;;) {
+        changed_.wait(lock, [&] { return consumed < published_ || finished_; });
+        if (consumed == published_) return;
+        const Chunk& chunk = ring_[consumed % kRingChunks];
+        lock.unlock();
+        consumers_[consumer](chunk.samples.data(), chunk.frames);
+        lock.lock();
+        ++consumed;
+        changed_.notify_all();
+    }
+}
+
+} // namespace render

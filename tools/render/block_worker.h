@@ -1,0 +1,50 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace render {
+
+// Threads of their own that take blocks of interleaved frames and hand every block, in order
+// and unchanged, to each of their consumers (one thread per consumer), while the thread that
+// gives them goes on. Blocks are gathered into larger chunks in a ring of a few, so that
+// handing over costs little, and a chunk is reused once every consumer is done with it.
+class BlockWorker {
+  public:
+    using Consumer = std::function<void(const double* interleaved, int64_t frames)>;
+    BlockWorker(int channels, std::vector<Consumer> consumers);
+    ~BlockWorker();
+    BlockWorker(const BlockWorker&) = delete;
+    BlockWorker& operator=(const BlockWorker&) = delete;
+
+    // Copies the frames; waits while every chunk of the ring is in use.
+    void push(const double* interleaved, int64_t frames);
+    // Returns when every frame pushed has been consumed, and ends the threads.
+    void finish();
+
+  private:
+    struct Chunk {
+        std::vector<double> samples;
+        int64_t frames = 0;
+    };
+    void publishFilling();
+    size_t leastConsumed() const;
+    void run(size_t consumer);
+
+    const int channels_;
+    std::vector<Consumer> consumers_;
+    std::vector<Chunk> ring_;
+    size_t filling_ = 0;           // the chunk the producer writes into, not yet published
+    size_t published_ = 0;         // chunks ever published
+    std::vector<size_t> consumed_; // per consumer, chunks ever consumed
+    bool finished_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace render

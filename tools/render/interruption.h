@@ -1,0 +1,24 @@
+#pragma once
+
+namespace render {
+
+// SIGINT, SIGTERM and SIGHUP end the run at once, whatever it waits for (a FIFO without a
+// writer, say): outputs have no names until they are published, so nothing is left behind.
+// While outputs are being published the signal waits, so that each gets its name whole.
+void catchInterruptions();
+
+// Held while outputs get their names; a signal that came meanwhile ends the run when the last
+// one is let go.
+class PublishingOutputs {
+  public:
+    PublishingOutputs();
+    ~PublishingOutputs();
+    PublishingOutputs(const PublishingOutputs&) = delete;
+    PublishingOutputs& operator=(const PublishingOutputs&) = delete;
+};
+
+// From here on signals no longer end the run: its outputs are about to get their names, and
+// nothing after that may be left half done.
+void finishWhateverTheSignals();
+
+} // namespace render

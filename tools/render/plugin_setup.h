@@ -1,0 +1,46 @@
+#pragma once
+
+#include "parameter_settings.h"
+#include "plugin_host.h"
+#include "render_options.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace render {
+
+// Loads a VST 2 program file into the plug-in; false, with a one-line reason, for a file that
+// is not a sound program of this plug-in.
+bool loadPreset(const vsthost::PluginInstance& plugin, const std::string& path, std::string& error);
+// The plug-in's settings as a program file.
+std::vector<uint8_t> currentProgram(const vsthost::PluginInstance& plugin);
+// The plug-in's identity and parameters, on standard output.
+void printPluginList(const vsthost::PluginInstance& plugin, const std::string& path);
+
+// Makes the plug-in instance for each render: created with the C library's generator
+// restarted (srand(1) is the state a new process starts in), since the plug-in seeds its noise
+// from rand() when it is created, so every render gets the seeds it would get alone in a new
+// process whatever was created before; then the preset and the settings are applied.
+class InstanceMaker {
+  public:
+    InstanceMaker(const vsthost::PluginModule& module, const std::string& path,
+                  const Options& options)
+        : module_(module), path_(path), options_(options) {}
+
+    // A new instance, set up; nothing but the error if it cannot be made or set up.
+    std::unique_ptr<vsthost::PluginInstance> make(std::string& error);
+    // Resolves the --set texts on a first instance; false with the first one's error.
+    bool resolveSettings(const vsthost::PluginInstance& plugin, std::string& error);
+
+  private:
+    const vsthost::PluginModule& module_;
+    const std::string path_;
+    const Options& options_;
+    std::vector<ParameterSetting> settings_;
+    std::mutex creating_;
+};
+
+} // namespace render

@@ -1,0 +1,303 @@
+#include "render_job.h"
+
+#include "audio_file.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace render {
+
+namespace {
+
+int formatFamily(int major) {
+    return major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64 ? SF_FORMAT_WAV : major;
+}
+
+bool isKeepableSubtype(int subtype) {
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The output's libsndfile format: the input's, changed by --format and --bits, in a container
+// that can hold the frames.
+bool outputFormat(const Options& options, const SF_INFO& input, int64_t frames,
+                  const std::string& out, int& format, std::string& error) {
+    const int major = outputMajor(options, input.format & SF_FORMAT_TYPEMASK);
+    const int inputSubtype = input.format & SF_FORMAT_SUBMASK;
+    const int subtype = !options.bits.empty()             ? subtypeFromBitsOption(options.bits)
+                        : isKeepableSubtype(inputSubtype) ? inputSubtype
+                                                          : 0;
+    if (!subtype) {
+        error = "the input's samples (" + subtypeName(inputSubtype) +
+                ") cannot be written as they are: give --bits 16, 24, 32f or 64f";
+        return false;
+    }
+    SF_INFO check{};
+    check.format = major | subtype;
+    check.channels = 2;
+    check.samplerate = input.samplerate;
+    if (!sf_format_check(&check)) {
+        error = majorName(major) + " cannot hold " + subtypeName(subtype) + " samples" +
+                (major == SF_FORMAT_FLAC ? ": give --bits 16 or 24"
+                                         : ": give --bits 16, 24, 32f or 64f, or --format");
+        return false;
+    }
+    const int named = majorFromExtension(out);
+    if (named && formatFamily(named) != formatFamily(major)) {
+        error = out + " is named as " + majorName(named) + " but would be written as " +
+                majorName(major) + ": give --format to choose";
+        return false;
+    }
+    const int container = containerFor(major, subtype, 2, frames);
+    if (!container) {
+        error = majorName(major) + " cannot hold " + std::to_string(frames) + " frames of " +
+                subtypeName(subtype) + " (4 GiB): give --format wav";
+        return false;
+    }
+    format = container | subtype;
+    return true;
+}
+
+// Channel buffers in the processing call's sample type.
+template <class Sample> struct StereoBuffers {
+    std::vector<Sample> inL, inR, outL, outR;
+    explicit StereoBuffers(int frames)
+        : inL(static_cast<size_t>(frames)), inR(static_cast<size_t>(frames)),
+          outL(static_cast<size_t>(frames)), outR(static_cast<size_t>(frames)) {}
+
+    void process(const vsthost::PluginInstance& plugin, const std::vector<double>& in, int channels,
+                 int64_t frames, std::vector<double>& out) {
+        for (int64_t f = 0; f < frames; ++f) {
+            const size_t at = static_cast<size_t>(f * channels);
+            inL[static_cast<size_t>(f)] = static_cast<Sample>(in[at]);
+            inR[static_cast<size_t>(f)] = static_cast<Sample>(in[at + (channels == 2 ? 1 : 0)]);
+        }
+        Sample* inputs[] = {inL.data(), inR.data()};
+        Sample* outputs[] = {outL.data(), outR.data()};
+        plugin.process(inputs, outputs, static_cast<int32_t>(frames));
+        out.resize(static_cast<size_t>(frames) * 2);
+        for (int64_t f = 0; f < frames; ++f) {
+            out[static_cast<size_t>(2 * f)] = outL[static_cast<size_t>(f)];
+            out[static_cast<size_t>(2 * f + 1)] = outR[static_cast<size_t>(f)];
+        }
+    }
+};
+
+// What a render needs once its input is open and its output chosen.
+struct Preparation {
+    AudioReader reader;
+    int format = 0;
+    int precision = 0;
+    AudioWriter writer;
+};
+
+// Opens the input, chooses the output's format and processing call, makes the meters and
+// creates the output, in that order: what cannot be rendered is refused before a file exists.
+bool prepare(const vsthost::PluginInstance& plugin, const Options& options, FileResult& result,
+             Preparation& p, std::string& error) {
+    if (!AudioReader::open(result.input, p.reader, error)) {
+        error = "cannot read " + result.input + ": " + error;
+        return false;
+    }
+    const SF_INFO& info = p.reader.info();
+    if (info.channels < 1 || info.channels > 2) {
+        error = result.input + " has " + std::to_string(info.channels) +
+                " channels; only mono and stereo files can be rendered";
+        return false;
+    }
+    if (!outputFormat(options, info, p.reader.announcedFrames(), result.output, p.format, error))
+        return false;
+
+    const bool offersDouble = plugin.hasFlag(effFlagsCanDoubleReplacing) &&
+                              plugin.effect()->processDoubleReplacing != nullptr;
+    p.precision = options.precision ? options.precision : offersDouble ? 64 : 32;
+    if (p.precision == 64 && !offersDouble) {
+        error = "the plug-in offers no 64-bit processing: use --precision 32";
+        return false;
+    }
+    if (p.precision == 32 && !plugin.effect()->processReplacing) {
+        error = "the plug-in offers no 32-bit replacing processing call";
+        return false;
+    }
+    const double curveStep = curveStepFor(options, p.reader);
+    result.inputMeter = std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStep);
+    result.outputMeter = std::make_unique<TrackMeter>(2, info.samplerate, curveStep);
+    if (!result.inputMeter->valid() || !result.outputMeter->valid()) {
+        error = result.input + " has a sample rate of " + std::to_string(info.samplerate) +
+                " Hz, which the loudness meter cannot measure (it takes 16 to 2822400 Hz)";
+        return false;
+    }
+    result.pending = std::make_unique<PendingOutput>();
+    if (!PendingOutput::create(result.output, options.force, *result.pending, error)) return false;
+    const int fd = result.pending->duplicateDescriptor();
+    if (fd < 0 || !AudioWriter::open(fd, p.format, 2, info.samplerate, p.writer, error)) {
+        error = "cannot write " + result.output + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int outputMajor(const Options& options, int inputMajor) {
+    return options.format.empty() ? inputMajor : majorFromFormatOption(options.format);
+}
+
+std::string extensionOf(int major) {
+    switch (formatFamily(major)) {
+    case SF_FORMAT_WAV:
+        return ".wav";
+    case SF_FORMAT_FLAC:
+        return ".flac";
+    case SF_FORMAT_AIFF:
+        return ".aiff";
+    default:
+        return "";
+    }
+}
+
+std::string absolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char folder[PATH_MAX];
+    if (!getcwd(folder, sizeof folder)) return path;
+    return std::string(folder) + "/" + path;
+}
+
+double curveStepFor(const Options& options, const AudioReader& input) {
+    if (options.plot.empty()) return 0.0;
+    const int64_t frames = input.announcedFrames();
+    return curveStepFor(frames == kUnknownFrames ? 0.0 : double(frames) / input.info().samplerate);
+}
+
+std::string formatName(int format) {
+    return majorName(format & SF_FORMAT_TYPEMASK) + ", " + subtypeName(format & SF_FORMAT_SUBMASK);
+}
+
+void reportMeasures(const SF_INFO& input, int outputFormat, int64_t frames, FileResult& result) {
+    RenderReport& r = result.report;
+    r.inputPath = absolutePath(result.input);
+    r.outputPath = absolutePath(result.output);
+    r.inputFormat = formatName(input.format);
+    r.outputFormat = formatName(outputFormat);
+    r.input = result.inputMeter->meter().levels();
+    r.output = result.outputMeter->meter().levels();
+    r.inputRangeLu = result.inputMeter->meter().loudnessRange();
+    r.outputRangeLu = result.outputMeter->meter().loudnessRange();
+    r.sampleRate = input.samplerate;
+    r.inputChannels = input.channels;
+    r.frames = frames;
+    r.inputNonFinite = result.inputMeter->meter().nonFiniteSamples();
+    r.outputNonFinite = result.outputMeter->meter().nonFiniteSamples();
+    result.inputMeter->meter().keepOnlyIntegrated();
+    result.outputMeter->meter().keepOnlyIntegrated();
+}
+
+std::string errorNaming(const FileResult& result) {
+    return result.error.find(result.input) != std::string::npos
+               ? result.error
+               : result.input + ": " + result.error;
+}
+
+bool mayRender(const Options& options, FileResult& result) {
+    result.status = RenderStatus::Failed;
+    if (sameFile(result.input, result.output)) {
+        result.error = result.output + " is the input file; the input is never overwritten";
+        return false;
+    }
+    if (!options.preset.empty() && sameFile(options.preset, result.output)) {
+        result.error = result.output + " is the --preset file; it is never overwritten by audio";
+        return false;
+    }
+    struct stat existing;
+    if (options.skipExisting && lstat(result.output.c_str(), &existing) == 0 &&
+        S_ISREG(existing.st_mode)) {
+        result.status = RenderStatus::Skipped;
+        return false;
+    }
+    return checkDestination(result.output, options.force, result.error);
+}
+
+namespace {
+
+void fillReport(const Preparation& p, const Options& options, int64_t frames, FileResult& result) {
+    reportMeasures(p.reader.info(), p.format, frames, result);
+    result.report.precision = p.precision;
+    result.report.blockSize = options.blockSize;
+    result.report.clippedSamples = p.writer.clippedSamples();
+}
+
+RenderStatus failed(FileResult& result, std::string error) {
+    result.error = std::move(error);
+    return result.status = RenderStatus::Failed;
+}
+
+} // namespace
+
+RenderStatus renderFile(const vsthost::PluginInstance& plugin, const Options& options,
+                        FileResult& result, const std::function<void(int64_t)>& progress) {
+    Preparation p;
+    std::string error;
+    if (!prepare(plugin, options, result, p, error)) return failed(result, error);
+    const SF_INFO& info = p.reader.info();
+    const double curveStep = curveStepFor(options, p.reader);
+    plugin.setSampleRate(static_cast<float>(info.samplerate));
+    plugin.setBlockSize(options.blockSize);
+    plugin.setActive(true);
+    plugin.dispatch(effStartProcess);
+    StereoBuffers<float> singles(p.precision == 32 ? options.blockSize : 0);
+    StereoBuffers<double> doubles(p.precision == 64 ? options.blockSize : 0);
+    std::vector<double> in, processed;
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration pluginTime{};
+    int64_t frames = 0;
+    bool writeOk = true;
+    {
+        WriteAndMeter sink(p.writer, *result.inputMeter, *result.outputMeter, result.clips,
+                           std::llround(curveStep * info.samplerate));
+        while (!sink.failed()) {
+            const int64_t got = p.reader.read(in, options.blockSize);
+            if (got <= 0) break;
+            const auto processingStart = std::chrono::steady_clock::now();
+            if (p.precision == 64)
+                doubles.process(plugin, in, info.channels, got, processed);
+            else
+                singles.process(plugin, in, info.channels, got, processed);
+            pluginTime += std::chrono::steady_clock::now() - processingStart;
+            sink.add(in, processed, got);
+            frames += got;
+            progress(got);
+        }
+        writeOk = sink.finish(error);
+    }
+    plugin.dispatch(effStopProcess);
+    plugin.setActive(false);
+    if (!writeOk) return failed(result, "cannot write " + result.output + ": " + error);
+    if (!p.reader.readWhole(frames, error)) return failed(result, result.input + " " + error);
+    if (frames == 0 && (p.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
+        return failed(result,
+                      result.input +
+                          " holds no samples, and FLAC has no empty file: give --format wav");
+    if (!p.writer.close(error))
+        return failed(result, "cannot write " + result.output + ": " + error);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    fillReport(p, options, frames, result);
+    result.report.processingSeconds = std::chrono::duration<double>(elapsed).count();
+    result.report.pluginSeconds = std::chrono::duration<double>(pluginTime).count();
+    return result.status = RenderStatus::Rendered;
+}
+
+} // namespace render

@@ -1,0 +1,158 @@
+#include "render_options.h"
+
+#include "audio_file.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace render {
+
+namespace {
+
+constexpr const char* kProgram = "corvalith2-render";
+
+const char* const kDescription =
+    "usage: corvalith2-render IN OUT [options]\n"
+    "       corvalith2-render IN... --out-dir DIR [options]\n"
+    "       corvalith2-render --list [--plugin PATH] [--preset FILE.fxp] [--set NAME=VALUE]...\n"
+    "       corvalith2-render --save-preset FILE.fxp [--preset FILE.fxp] [--set NAME=VALUE]...\n"
+    "\n"
+    "Renders IN (WAV, AIFF, FLAC; mono or stereo) through a VST 2.4 plug-in into OUT, or\n"
+    "each IN (files, or the audio files of a folder) into DIR, named after it.";
+
+// The description already shows the usage lines, which say more than a generated one.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App*, std::string) const override { return ""; }
+};
+
+// A validator whose message is the whole reason, as "--bits 12: expected 16, 24, 32f or 64f".
+CLI::Validator expecting(const std::string& name, const std::string& expected,
+                         bool (*valid)(const std::string&)) {
+    return CLI::Validator(
+        [=](std::string& value) {
+            return valid(value) ? std::string() : name + " " + value + ": expected " + expected;
+        },
+        "", "");
+}
+
+bool isWholeNumberIn(const std::string& text, long low, long high) {
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const long value = std::stol(text);
+    return value >= low && value <= high;
+}
+
+void defineOptions(CLI::App& app, Options& o) {
+    app.add_option("files", o.files, "IN OUT, or with --out-dir the inputs")->type_name("");
+    app.add_option("--out-dir", o.outDir, "render every IN into DIR, named after it")
+        ->type_name("DIR");
+    app.add_option("-j,--jobs", o.jobs, "files rendered at a time (default: one per core)")
+        ->type_name("N")
+        ->check(expecting("-j", "a whole number of files from 1 to 1024",
+                          [](const std::string& v) { return isWholeNumberIn(v, 1, 1024); }));
+    app.add_flag("--skip-existing", o.skipExisting, "leave outputs that exist alone");
+    app.add_option("--plugin", o.plugin,
+                   "the plug-in module (default: Corvalith2.so beside this program, or in the VST "
+                   "folder it was installed with)")
+        ->type_name("PATH")
+        ->check(CLI::Validator(
+            [](std::string& path) {
+                return std::string(path.empty() ? "--plugin needs a path (without --plugin, "
+                                                  "Corvalith2.so beside this program is used)"
+                                                : "");
+            },
+            "", ""));
+    app.add_option("--set", o.settings,
+                   "a parameter by name, a number in 0..1 or a label such as Dither=Zell; may "
+                   "be repeated, applied after --preset")
+        ->type_name("NAME=VALUE")
+        ->allow_extra_args(false);
+    app.add_option("--preset", o.preset, "load a VST 2 program file")->type_name("FILE.fxp");
+    app.add_option("--save-preset", o.savePreset, "save the settings as a VST 2 program file")
+        ->type_name("FILE.fxp");
+    app.add_flag("--list", o.list, "print the plug-in's identity and parameters");
+    app.add_option("--format", o.format, "output file format (default: the input's)")
+        ->type_name("wav|flac|aiff")
+        ->check(expecting("--format", "wav, flac or aiff",
+                          [](const std::string& v) { return majorFromFormatOption(v) != 0; }));
+    app.add_option("--bits", o.bits, "output sample format (default: the input's)")
+        ->type_name("16|24|32f|64f")
+        ->check(expecting("--bits", "16, 24, 32f or 64f",
+                          [](const std::string& v) { return subtypeFromBitsOption(v) != 0; }));
+    app.add_option("--precision", o.precision,
+                   "processing call (default: 64 when the plug-in offers it)")
+        ->type_name("32|64")
+        ->check(expecting("--precision", "32 or 64",
+                          [](const std::string& v) { return v == "32" || v == "64"; }));
+    app.add_option("--block", o.blockSize, "frames per processing call (default: 512)")
+        ->type_name("N")
+        ->check(expecting("--block",
+                          "a whole number of frames from 1 to " + std::to_string(kMaxBlock),
+                          [](const std::string& v) { return isWholeNumberIn(v, 1, kMaxBlock); }));
+    app.add_option("--plot", o.plot,
+                   "draw short-term loudness, true peak and clipping over time (PNG or SVG)")
+        ->type_name("FILE.png|FILE.svg")
+        ->check(expecting("--plot", "a file name ending in .png or .svg", [](const std::string& v) {
+            const auto ends = [&](const char* e) {
+                const std::string s(e);
+                return v.size() > s.size() && v.compare(v.size() - s.size(), s.size(), s) == 0;
+            };
+            return ends(".png") || ends(".svg");
+        }));
+    auto* force = app.add_flag("--force", o.force, "replace existing output files");
+    app.get_option("--skip-existing")->excludes(force);
+    app.add_flag("--json", o.json,
+                 "print the report as JSON (with --out-dir JSON Lines: one object per file, "
+                 "then the summary)");
+    app.add_flag("--quiet", o.quiet, "print nothing but errors");
+}
+
+// The file arguments' shape, which the parser alone cannot say.
+std::string fileCountError(const Options& o) {
+    if (o.batch()) return o.files.empty() ? "--out-dir needs at least one input" : "";
+    if (o.files.size() > 2) return "too many files: expected IN and OUT, or give --out-dir";
+    if (o.files.size() == 1) return "expected IN and OUT";
+    if (o.files.empty() && !o.list && o.savePreset.empty())
+        return "expected IN and OUT, --list or --save-preset";
+    return "";
+}
+
+int usageError(std::string message) {
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    std::fprintf(stderr, "%s: %s (--help lists the options)\n", kProgram, message.c_str());
+    return 2;
+}
+
+} // namespace
+
+std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& options) {
+    CLI::App app(kDescription, kProgram);
+    auto formatter = std::make_shared<HelpFormatter>();
+    formatter->column_width(32);
+    app.formatter(formatter);
+    defineOptions(app, options);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::ValidationError& error) {
+        // The validators' messages name the option themselves.
+        const std::string message = error.what();
+        return usageError(message.substr(message.find(": ") + 2));
+    } catch (const CLI::ParseError& error) {
+        return usageError(error.what());
+    }
+    if (const std::string error = fileCountError(options); !error.empty()) return usageError(error);
+    if (options.jobs == 0)
+        options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::nullopt;
+}
+
+} // namespace render

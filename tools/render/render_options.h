@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace render {
+
+// Everything the command line says. With --out-dir every file is an input; without it the
+// files are IN and OUT of a single render.
+struct Options {
+    std::vector<std::string> files;
+    std::string outDir;
+    std::string plugin;
+    std::vector<std::string> settings;
+    std::string preset, savePreset;
+    std::string format, bits;
+    std::string plot;
+    int precision = 0; // 0: the best the plug-in offers
+    int blockSize = 512;
+    int jobs = 0; // 0: one per core
+    bool list = false, force = false, skipExisting = false, json = false, quiet = false;
+
+    bool batch() const { return !outDir.empty(); }
+    bool rendering() const { return batch() || files.size() == 2; }
+};
+
+constexpr int kMaxBlock = 1 << 20;
+
+// Parses the command line into options. Returns an exit status when the program is done
+// (after --help, or after printing a one-line error), nothing when it should go on.
+std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& options);
+
+} // namespace render

@@ -1,0 +1,68 @@
+#include "track_meter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace render {
+
+TrackMeter::TrackMeter(int channels, int sampleRate, double curveStepSeconds)
+    : meter_(channels, sampleRate), sampleRate_(sampleRate),
+      stepFrames_(curveStepSeconds > 0.0
+                      ? std::max<int64_t>(1, std::llround(curveStepSeconds * sampleRate))
+                      : 0),
+      parts_(static_cast<size_t>(meter_.partCount())) {}
+
+void TrackMeter::add(int part, const double* interleaved, int64_t frames) {
+    if (!stepFrames_ || part == LoudnessMeter::kIntegratedPart) {
+        meter_.add(part, interleaved, frames);
+        return;
+    }
+    // The meter's figures do not depend on how its input is cut, so the frames are cut at
+    // the curve's points.
+    PartCurve& curve = parts_[static_cast<size_t>(part)];
+    while (frames > 0) {
+        const int64_t taken = std::min(frames, stepFrames_ - curve.frames % stepFrames_);
+        addUntilPoint(part, interleaved, taken);
+        interleaved += taken * meter_.channels();
+        frames -= taken;
+    }
+}
+
+void TrackMeter::addUntilPoint(int part, const double* interleaved, int64_t frames) {
+    PartCurve& curve = parts_[static_cast<size_t>(part)];
+    meter_.add(part, interleaved, frames);
+    curve.frames += frames;
+    const bool peaks = part >= LoudnessMeter::kFirstPeakPart;
+    if (peaks)
+        curve.peakSincePoint = std::max(curve.peakSincePoint,
+                                        meter_.lastTruePeak(part - LoudnessMeter::kFirstPeakPart));
+    if (curve.frames % stepFrames_ != 0) return;
+    curve.values.push_back(peaks ? curve.peakSincePoint : meter_.shortTermLoudness());
+    curve.peakSincePoint = 0.0;
+}
+
+std::vector<CurvePoint> TrackMeter::curve() const {
+    std::vector<CurvePoint> points;
+    const std::vector<double>& shortTerm = parts_[LoudnessMeter::kShortTermPart].values;
+    for (size_t i = 0; i < shortTerm.size(); ++i) {
+        double peak = 0.0;
+        for (size_t part = LoudnessMeter::kFirstPeakPart; part < parts_.size(); ++part)
+            if (i < parts_[part].values.size()) peak = std::max(peak, parts_[part].values[i]);
+        points.push_back(
+            {double(int64_t(i + 1) * stepFrames_) / sampleRate_, shortTerm[i], decibels(peak)});
+    }
+    return points;
+}
+
+std::vector<std::function<void(const double*, int64_t)>> partConsumers(TrackMeter& meter) {
+    std::vector<std::function<void(const double*, int64_t)>> parts;
+    for (int part = 0; part < meter.partCount(); ++part)
+        parts.push_back([&meter, part](const double* s, int64_t n) { meter.add(part, s, n); });
+    return parts;
+}
+
+double curveStepFor(double seconds) {
+    return std::max(0.1, seconds / 2000.0);
+}
+
+} // namespace render

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "loudness_meter.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace render {
+
+// One point of a file's loudness over time: the short-term loudness at that moment and the
+// highest true peak since the previous point.
+struct CurvePoint {
+    double seconds;
+    double shortTermLufs;
+    double truePeakDbtp;
+};
+
+// A loudness meter that also keeps, when asked to, the file's loudness curve at a fixed step.
+// Like the meter's, its parts may each be fed on a thread of their own.
+class TrackMeter {
+  public:
+    // curveStepSeconds 0 keeps no curve.
+    TrackMeter(int channels, int sampleRate, double curveStepSeconds);
+
+    bool valid() const { return meter_.valid(); }
+    int partCount() const { return meter_.partCount(); }
+    void add(int part, const double* interleaved, int64_t frames);
+    const LoudnessMeter& meter() const { return meter_; }
+    LoudnessMeter& meter() { return meter_; }
+    // Once every part has taken every frame.
+    std::vector<CurvePoint> curve() const;
+
+  private:
+    struct PartCurve {
+        int64_t frames = 0;
+        double peakSincePoint = 0.0;
+        std::vector<double> values; // short-term loudness, or true peak amplitudes
+    };
+    void addUntilPoint(int part, const double* interleaved, int64_t frames);
+
+    LoudnessMeter meter_;
+    int sampleRate_;
+    int64_t stepFrames_;
+    std::vector<PartCurve> parts_;
+};
+
+// Every part of a meter as a consumer of blocks of its own (for BlockWorker).
+std::vector<std::function<void(const double*, int64_t)>> partConsumers(TrackMeter& meter);
+
+// The curve step that gives a long file about as many points as a wide picture has pixels and
+// a short one ten points a second.
+double curveStepFor(double seconds);
+
+} // namespace render

@@ -1,0 +1,25 @@
+#include "write_and_meter.h"
+
+namespace render {
+
+void WriteAndMeter::write(const double* samples, int64_t frames) {
+    if (failed()) return;
+    block_.assign(samples, samples + frames * 2);
+    const int64_t clippedBefore = writer_.clippedSamples();
+    if (!writer_.write(block_, frames, stored_, error_)) {
+        failed_ = true;
+        return;
+    }
+    if (const int64_t clipped = writer_.clippedSamples() - clippedBefore) {
+        if (!clips_.empty() && written_ - clips_.back().endFrame < clipGap_) {
+            clips_.back().endFrame = written_ + frames;
+            clips_.back().samples += clipped;
+        } else {
+            clips_.push_back({written_, written_ + frames, clipped});
+        }
+    }
+    written_ += frames;
+    outputWorker_.push(stored_.data(), frames);
+}
+
+} // namespace render

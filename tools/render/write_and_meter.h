@@ -1,0 +1,59 @@
+#pragma once
+
+#include "audio_file.h"
+#include "block_worker.h"
+#include "track_meter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace render {
+
+// Output samples clipped to the output format's range in a stretch of frames.
+struct ClipSpan {
+    int64_t firstFrame, endFrame;
+    int64_t samples;
+};
+
+// The writer and the parts of the two meters each on a thread of their own: the output meter
+// takes the samples as the writer stored them, so every figure is what the file holds.
+class WriteAndMeter {
+  public:
+    WriteAndMeter(AudioWriter& writer, TrackMeter& inputMeter, TrackMeter& outputMeter,
+                  std::vector<ClipSpan>& clips, int64_t clipGapFrames)
+        : writer_(writer), clips_(clips), clipGap_(clipGapFrames),
+          inputWorker_(inputMeter.meter().channels(), partConsumers(inputMeter)),
+          outputWorker_(2, partConsumers(outputMeter)),
+          writeWorker_(2, {[this](const double* s, int64_t n) { write(s, n); }}) {}
+
+    void add(const std::vector<double>& input, const std::vector<double>& processed,
+             int64_t frames) {
+        inputWorker_.push(input.data(), frames);
+        writeWorker_.push(processed.data(), frames);
+    }
+    bool failed() const { return failed_.load(std::memory_order_relaxed); }
+    // Waits for every block; false with the writer's message if a write failed.
+    bool finish(std::string& error) {
+        inputWorker_.finish();
+        writeWorker_.finish();
+        outputWorker_.finish();
+        error = error_;
+        return !failed();
+    }
+
+  private:
+    void write(const double* samples, int64_t frames);
+
+    AudioWriter& writer_;
+    std::vector<ClipSpan>& clips_;
+    const int64_t clipGap_;
+    std::vector<double> block_, stored_;
+    int64_t written_ = 0;
+    std::string error_;
+    std::atomic<bool> failed_{false};
+    BlockWorker inputWorker_, outputWorker_, writeWorker_;
+};
+
+} // namespace render
