@@ -9,29 +9,28 @@ namespace corvalith2 {
 
 namespace {
 
-// Infinities and not-a-numbers are the doubles whose exponent bits are all set. The check reads
-// the state as 16-bit halves of its 8-byte words: each half that holds a double's exponent is
-// masked to it, every other half (the mantissas, flags, noise states, padding) to nothing, and
-// the largest masked half is the exponent field of all ones exactly when some double has it.
-// One pass without a branch, eight halves to a vector register.
+// Infinities and not-a-numbers are the doubles whose exponent bits are all set: one more unit
+// of exponent then carries into the sign bit. The check reads the state as 8-byte words: each
+// word that holds a double is masked to its exponent, every other word (flags, noise states,
+// padding) to nothing, and the carries of all words are or-ed together. One pass without a
+// branch, two words to a vector register.
 constexpr uint64_t kExponentBits = 0x7FF0000000000000u;
-constexpr std::size_t kStateHalves = sizeof(EngineState) / sizeof(int16_t);
+constexpr uint64_t kExponentUnit = 0x0010000000000000u;
+constexpr uint64_t kSignBit = 0x8000000000000000u;
+constexpr std::size_t kStateWords = sizeof(EngineState) / sizeof(uint64_t);
 static_assert(sizeof(EngineState) % sizeof(uint64_t) == 0 && alignof(EngineState) >= 8,
               "the state is a whole number of aligned words");
-// The half that holds the exponent, read as an int16_t, whatever the byte order.
-constexpr int16_t kExponentHalf = 0x7FF0;
-using HalfMasks = std::array<int16_t, kStateHalves>;
+using WordMasks = std::array<uint64_t, kStateWords>;
 
 // The exponent mask of every double in a state, from the one list of the state's fields.
 struct ExponentMasks {
     const EngineState& state;
-    HalfMasks masks{};
+    WordMasks masks{};
 
     void operator()(const double& field) {
         const std::size_t offset = static_cast<std::size_t>(reinterpret_cast<const char*>(&field) -
                                                             reinterpret_cast<const char*>(&state));
-        std::memcpy(reinterpret_cast<unsigned char*>(masks.data()) + offset, &kExponentBits,
-                    sizeof kExponentBits);
+        masks[offset / sizeof(uint64_t)] = kExponentBits;
     }
     template <std::size_t n> void operator()(const std::array<double, n>& values) {
         for (const double& v : values)
@@ -40,7 +39,7 @@ struct ExponentMasks {
     template <class Field> void operator()(const Field&) {}
 };
 
-HalfMasks exponentMasks() {
+WordMasks exponentMasks() {
     const EngineState layout;
     ExponentMasks visit{layout};
     EngineState::forEachField(visit, layout);
@@ -50,17 +49,16 @@ HalfMasks exponentMasks() {
 } // namespace
 
 bool holdsOnlyFiniteValues(const EngineState& s) {
-    static const HalfMasks masks = exponentMasks();
+    static const WordMasks masks = exponentMasks();
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&s);
-    int16_t largest = 0;
+    uint64_t carries = 0;
 #pragma GCC unroll 8
-    for (std::size_t i = 0; i < kStateHalves; ++i) {
-        int16_t half;
-        std::memcpy(&half, bytes + i * sizeof half, sizeof half);
-        const int16_t masked = static_cast<int16_t>(half & masks[i]);
-        largest = masked > largest ? masked : largest;
+    for (std::size_t i = 0; i < kStateWords; ++i) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i * sizeof word, sizeof word);
+        carries |= (word & masks[i]) + kExponentUnit;
     }
-    return largest != kExponentHalf;
+    return (carries & kSignBit) == 0;
 }
 
 void restartKeepingNoise(EngineState& state) {
