@@ -23,6 +23,9 @@ namespace {
 
 constexpr double kSignalSeconds = 2.0;
 constexpr int32_t kBlockFrames = 512;
+// Hosts split their blocks at automation points, live tracking runs short buffers, and
+// lv2apply calls the LV2 build one frame at a time: each call's own cost must stay small.
+constexpr int32_t kCallSizes[] = {1, 16, 64, 512};
 
 struct Settings {
     const char* name;
@@ -70,14 +73,15 @@ void process(Engine& engine, const Sample* const* in, Sample* const* out, int32_
 }
 
 template <class Sample>
-void chain(benchmark::State& state, const Settings& settings, OutputMode mode, float rate) {
+void chain(benchmark::State& state, const Settings& settings, OutputMode mode, float rate,
+           int32_t blockFrames) {
     Buffers<Sample> buffers(signalAt(rate));
     Engine engine([] { return 1; });
     applySettings(engine, settings, corvalith2::ditherValueFor(mode));
     const int32_t frames = static_cast<int32_t>(buffers.inL.size());
     for (auto _ : state) {
-        for (int32_t start = 0; start < frames; start += kBlockFrames) {
-            const int32_t n = std::min(kBlockFrames, frames - start);
+        for (int32_t start = 0; start < frames; start += blockFrames) {
+            const int32_t n = std::min(blockFrames, frames - start);
             const Sample* in[] = {buffers.inL.data() + start, buffers.inR.data() + start};
             Sample* out[] = {buffers.outL.data() + start, buffers.outR.data() + start};
             process(engine, in, out, n, rate);
@@ -215,13 +219,26 @@ const int registered = [] {
                 const std::string name =
                     std::string("/") + corvalith2::outputModeName(mode) + suffix;
                 benchmark::RegisterBenchmark(("float" + name).c_str(), chain<float>, *settings,
-                                             mode, rate);
+                                             mode, rate, kBlockFrames);
                 benchmark::RegisterBenchmark(("double" + name).c_str(), chain<double>, *settings,
-                                             mode, rate);
+                                             mode, rate, kBlockFrames);
                 if (settings == &kAllActive)
                     benchmark::RegisterBenchmark(("literal" + name).c_str(), literalChain,
                                                  *settings, mode, rate);
             }
+        }
+    }
+    // The cost of a call's own work: the default mode at 44.1 kHz, by frames per call.
+    for (const Settings* settings : {&kDefaultSettings, &kAllActive}) {
+        for (int32_t frames : kCallSizes) {
+            const std::string suffix =
+                std::string("/") + settings->name + "/" + std::to_string(frames);
+            const float dither = corvalith2::ParameterSet::kDefaults[corvalith2::kDither];
+            const OutputMode mode = corvalith2::outputModeOf(corvalith2::ditherModeFor(dither));
+            benchmark::RegisterBenchmark(("calls/float" + suffix).c_str(), chain<float>, *settings,
+                                         mode, 44100.0f, frames);
+            benchmark::RegisterBenchmark(("calls/double" + suffix).c_str(), chain<double>,
+                                         *settings, mode, 44100.0f, frames);
         }
     }
     return 0;

@@ -26,7 +26,7 @@ def main(raw_path, table_path):
     rows = []
     for name, run in runs.items():
         parts = name.split("/")
-        if parts[0] in ("floor", "literal"):
+        if parts[0] in ("floor", "literal", "calls"):
             continue
         precision, mode, settings, rate = parts
         floor = runs["/".join(["floor", settings, rate])]
@@ -49,10 +49,11 @@ def main(raw_path, table_path):
     rows.sort(key=lambda r: (r["settings"], r["rate"], r["precision"], r["mode"] == "unchanged",
                              r["mode"]))
     floors = {n: r for n, r in runs.items() if n.startswith("floor/")}
+    call_rows = call_size_rows(runs)
     context = raw.get("context", {})
     table = {"cpu": cpu_model(), "context": {k: context.get(k) for k in
                                              ("date", "num_cpus", "mhz_per_cpu")},
-             "floors": floors, "rows": rows}
+             "floors": floors, "rows": rows, "call_sizes": call_rows}
     with open(table_path, "w") as f:
         json.dump(table, f, indent=1)
 
@@ -70,7 +71,42 @@ def main(raw_path, table_path):
               f"{r['ns_per_frame']:9.1f} {r['realtime_multiple']:10.0f} "
               f"{r['chain_over_floor']:11.2f} {r['over_unchanged_mode']:12.2f} "
               f"{literal_column(r):>8}")
+    print_call_sizes(call_rows)
     print(f"\nJSON: {table_path}")
+
+
+def call_size_rows(runs):
+    # "calls/<precision>/<settings>/<frames per call>": each size's time per frame over the
+    # time per frame at 512 frames per call of the same case.
+    sizes = {}
+    for name, run in runs.items():
+        parts = name.split("/")
+        if parts[0] == "calls":
+            sizes.setdefault((parts[2], parts[1]), {})[int(parts[3])] = run["ns_per_frame"]
+    rows = []
+    for (settings, precision), by_size in sorted(sizes.items()):
+        base = by_size.get(512)
+        rows.append({"settings": settings, "precision": precision,
+                     "ns_per_frame": {n: round(ns, 2) for n, ns in sorted(by_size.items())},
+                     "over_512": {n: round(ns / base, 3) if base else None
+                                  for n, ns in sorted(by_size.items())}})
+    return rows
+
+
+def print_call_sizes(rows):
+    if not rows:
+        return
+    sizes = sorted({n for r in rows for n in r["ns_per_frame"]}, reverse=True)
+    print("\nframes per call (mode 5, 44100): ns/frame, and over the cost at 512")
+    header = f"{'settings':10} {'prec':6} " + " ".join(f"{n:>14}" for n in sizes)
+    print(header)
+    print("-" * len(header))
+    for r in rows:
+        cells = []
+        for n in sizes:
+            ns, ratio = r["ns_per_frame"].get(n), r["over_512"].get(n)
+            cells.append(f"{ns:7.1f} ({ratio:4.2f})" if ns is not None else " " * 14)
+        print(f"{r['settings']:10} {r['precision']:6} " + " ".join(f"{c:>14}" for c in cells))
 
 
 def mode_label(name):

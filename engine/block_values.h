@@ -11,6 +11,7 @@
 #include "trend_rounding.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace corvalith2 {
 
@@ -38,6 +39,34 @@ struct BlockValues {
         b.histWindow = histWindowFor(b.rateScale);
         return b;
     }
+};
+
+// The last call's per-block values, computed again only when the sample rate or a parameter
+// changed since: they are a pure function of those, so the kept values are exactly the ones a
+// new computation would give. A change is a change of bits (0.0 and -0.0 differ), as compute
+// sees them. Only the processing call touches it.
+class BlockValuesCache {
+  public:
+    const BlockValues& valuesFor(float sampleRate, const ParameterValues& p) {
+        if (!filled_ || !sameBits(sampleRate, sampleRate_) || !sameBits(p, parameters_)) {
+            values_ = BlockValues::compute(sampleRate, p);
+            sampleRate_ = sampleRate;
+            parameters_ = p;
+            filled_ = true;
+        }
+        return values_;
+    }
+
+  private:
+    template <class T> static bool sameBits(const T& a, const T& b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+    static_assert(sizeof(ParameterValues) == 7 * sizeof(double), "no padding to compare");
+
+    bool filled_ = false;
+    float sampleRate_ = 0.0f;
+    ParameterValues parameters_{};
+    BlockValues values_{};
 };
 
 } // namespace corvalith2

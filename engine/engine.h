@@ -1,5 +1,6 @@
 #pragma once
 
+#include "block_values.h"
 #include "engine_state.h"
 #include "noise.h"
 #include "parameters.h"
@@ -34,6 +35,7 @@ class Engine {
 
     ParameterSet parameters_;
     EngineState state_;
+    BlockValuesCache blockValues_;
 };
 
 } // namespace corvalith2

@@ -101,13 +101,22 @@ CORVALITH2_INLINE_UNDER_FLATTEN void runBlockWith(EngineState& s, const BlockVal
         modes.kernel.reserve(modes.pendingCount);
         skewedSplitPass(split, splitIn, n, run, modes);
         const int32_t filling = 1 - modes.pending;
-        shapeClipGluePass(run, n, shaping, clipGlue, modes.blends[filling],
-                          [&](Pair blend, int32_t i) CORVALITH2_ALWAYS_INLINE_LAMBDA {
-                              if constexpr (Kernel::kBesideGlue) modes.write(blend, start + i);
-                          });
+        // The call's last run has no next split pass to write its outputs beside: they are
+        // written beside the glue, which in a short call is most of its outputs.
+        const bool besideGlue = Kernel::kBesideGlue || start + n == sampleFrames;
+        if (besideGlue) {
+            modes.kernel.reserve(n);
+            shapeClipGluePass(run, n, shaping, clipGlue, modes.blends[filling],
+                              [&](Pair blend, int32_t i) CORVALITH2_ALWAYS_INLINE_LAMBDA {
+                                  modes.write(blend, start + i);
+                              });
+        } else {
+            shapeClipGluePass(run, n, shaping, clipGlue, modes.blends[filling],
+                              [](Pair, int32_t) CORVALITH2_ALWAYS_INLINE_LAMBDA {});
+        }
         modes.pending = filling;
         modes.pendingStart = start;
-        modes.pendingCount = Kernel::kBesideGlue ? 0 : n;
+        modes.pendingCount = besideGlue ? 0 : n;
         start += n;
     }
     modes.flush();

@@ -1,35 +1,64 @@
 #include "state_recovery.h"
 
 #include <array>
-#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace corvalith2 {
 
 namespace {
 
-bool isFinite(double value) {
-    return std::isfinite(value);
-}
+// Infinities and not-a-numbers are the doubles whose exponent bits are all set: one more unit
+// of exponent then carries into the sign bit. The check reads the state as 8-byte words: each
+// word that holds a double is masked to its exponent, every other word (flags, noise states,
+// padding) to nothing, and the carries of all words are or-ed together. One pass without a
+// branch, two words to a vector register.
+constexpr uint64_t kExponentBits = 0x7FF0000000000000u;
+constexpr uint64_t kExponentUnit = 0x0010000000000000u;
+constexpr uint64_t kSignBit = 0x8000000000000000u;
+constexpr std::size_t kStateWords = sizeof(EngineState) / sizeof(uint64_t);
+static_assert(sizeof(EngineState) % sizeof(uint64_t) == 0 && alignof(EngineState) >= 8,
+              "the state is a whole number of aligned words");
+using WordMasks = std::array<uint64_t, kStateWords>;
 
-template <std::size_t n> bool isFinite(const std::array<double, n>& values) {
-    for (double v : values)
-        if (!std::isfinite(v)) return false;
-    return true;
-}
+// The exponent mask of every double in a state, from the one list of the state's fields.
+struct ExponentMasks {
+    const EngineState& state;
+    WordMasks masks{};
 
-// Flags and noise states have no value that is not finite.
-template <class Field> bool isFinite(const Field&) {
-    return true;
+    void operator()(const double& field) {
+        const std::size_t offset = static_cast<std::size_t>(reinterpret_cast<const char*>(&field) -
+                                                            reinterpret_cast<const char*>(&state));
+        masks[offset / sizeof(uint64_t)] = kExponentBits;
+    }
+    template <std::size_t n> void operator()(const std::array<double, n>& values) {
+        for (const double& v : values)
+            (*this)(v);
+    }
+    template <class Field> void operator()(const Field&) {}
+};
+
+WordMasks exponentMasks() {
+    const EngineState layout;
+    ExponentMasks visit{layout};
+    EngineState::forEachField(visit, layout);
+    return visit.masks;
 }
 
 } // namespace
 
 bool holdsOnlyFiniteValues(const EngineState& s) {
-    bool finite = true;
-    EngineState::forEachField([&finite](const auto& field) { finite = finite && isFinite(field); },
-                              s);
-    return finite;
+    static const WordMasks masks = exponentMasks();
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&s);
+    uint64_t carries = 0;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < kStateWords; ++i) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i * sizeof word, sizeof word);
+        carries |= (word & masks[i]) + kExponentUnit;
+    }
+    return (carries & kSignBit) == 0;
 }
 
 void restartKeepingNoise(EngineState& state) {

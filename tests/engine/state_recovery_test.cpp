@@ -230,3 +230,35 @@ TEST(StateRecovery, OnlyACallWithFramesRestarts) {
     music(100, 1).process(engine);
     EXPECT_TRUE(holdsOnlyFiniteValues(engine.state()));
 }
+
+TEST(StateRecovery, TheCheckAgreesWithIsfiniteAtTheExponentsEdgesAndIgnoresFlagsAndNoise) {
+    // The check reads exponent bits; on each double of the state it must agree with isfinite
+    // for the values at the edges of the exponent range too.
+    const double values[] = {-kNaN,
+                             std::numeric_limits<double>::signaling_NaN(),
+                             std::numeric_limits<double>::max(),
+                             -std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::denorm_min(),
+                             -std::numeric_limits<double>::min(),
+                             -0.0,
+                             1.0};
+    Engine engine = engineAt(0.2f);
+    music(0, 300).process(engine);
+    const corvalith2::EngineState played = engine.state();
+    corvalith2::EngineState probe = played;
+    const size_t fields = doubleFieldsOf(probe).size();
+    ASSERT_GT(fields, 0u);
+    for (size_t field = 0; field < fields; ++field) {
+        for (double value : values) {
+            corvalith2::EngineState s = played;
+            *doubleFieldsOf(s)[field] = value;
+            ASSERT_EQ(holdsOnlyFiniteValues(s), std::isfinite(value))
+                << "field " << field << ", value " << value;
+        }
+    }
+    // Flags and noise states are no doubles, whatever their bits would read as.
+    corvalith2::EngineState s = played;
+    s.noiseL = s.noiseR = 0xFFFFFFFFu;
+    s.trend.leakFlip = true;
+    EXPECT_TRUE(holdsOnlyFiniteValues(s));
+}
