@@ -46,17 +46,20 @@ WordMasks exponentMasks() {
     return visit.masks;
 }
 
+// Formed when the module loads, so that no processing call meets a guarded first-time
+// initialisation.
+const WordMasks kMasks = exponentMasks();
+
 } // namespace
 
 bool holdsOnlyFiniteValues(const EngineState& s) {
-    static const WordMasks masks = exponentMasks();
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&s);
     uint64_t carries = 0;
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < kStateWords; ++i) {
         uint64_t word;
         std::memcpy(&word, bytes + i * sizeof word, sizeof word);
-        carries |= (word & masks[i]) + kExponentUnit;
+        carries |= (word & kMasks[i]) + kExponentUnit;
     }
     return (carries & kSignBit) == 0;
 }
