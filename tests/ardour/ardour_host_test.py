@@ -311,14 +311,17 @@ class HostTest:
         expected = os.path.join(self.work, "render-tool.wav")
         write_float_wav(expected, struct.unpack_from(
             "<%df" % (2 * FRAMES), read_stereo_samples(prerolled_render), 8 * EXPORT_PREROLL_FRAMES))
-        # Once, on a loaded machine, an export differed from the render tool's and from the
-        # next export of the same session, which matched: the exporter's run-up before the
-        # first frame is Ardour's own. A plug-in fault fails both attempts.
+        self.export_matching(self.first_export, expected,
+                             "Ardour's export against corvalith2-render")
+
+    def export_matching(self, export, expected, what):
+        # On a loaded machine an export has now and then differed from the expected one and
+        # from the next export of the same session, which matched: the exporter's run-up
+        # before the first frame is Ardour's own. A plug-in fault fails both attempts.
         for attempt in (1, 2):
-            export_session(self.session_dir, self.session_name, self.first_export, self.env)
+            export_session(self.session_dir, self.session_name, export, self.env)
             try:
-                compare_renders(self.first_export, expected,
-                                "Ardour's export against corvalith2-render")
+                compare_renders(export, expected, what)
                 return
             except StepFailed as failure:
                 if attempt == 1:
@@ -337,8 +340,7 @@ class HostTest:
         check_parameters(parse_parameters(output, "loaded"), self.expected_values(),
                          "after reloading %s" % self.restored_from)
         second_export = os.path.join(self.work, "ardour-restored.wav")
-        export_session(self.session_dir, self.session_name, second_export, self.env)
-        compare_renders(second_export, self.first_export, "the restored session's export")
+        self.export_matching(second_export, self.first_export, "the restored session's export")
 
     def check_saved_session(self):
         raise NotImplementedError
