@@ -26,55 +26,23 @@ namespace corvalith2 {
 // cosines the chain must evaluate.
 namespace fast {
 
-// The output mode's side of the schedule: its kernel, the blends of the last run, whose outputs
-// are pending until the next run's split pass (or a flush), and the host's output buffers.
-// Whatever is indexed at run time (the blends, the kernel's Memory) lives outside, so that
-// the compiler can keep the rest in registers.
-template <class Sample, class Kernel> struct ModeOutputs {
-    static constexpr bool kBesideGlue = Kernel::kBesideGlue;
-    using RunBlends = Pair[2][kRunFrames];
-
-    Kernel kernel;
-    Sample* outL;
-    Sample* outR;
-    RunBlends& blends;
-    int32_t pending = 0; // which of blends holds the pending run
-    int32_t pendingStart = 0, pendingCount = 0;
-
-    CORVALITH2_ALWAYS_INLINE void write(Pair blend, int32_t frame) {
-        double finalL, finalR;
-        kernel.step(blend, finalL, finalR);
-        outL[frame] = static_cast<Sample>(finalL);
-        outR[frame] = static_cast<Sample>(finalR);
-    }
-
-    CORVALITH2_ALWAYS_INLINE void writePending(int32_t i) {
-        write(blends[pending][i], pendingStart + i);
-    }
-
-    CORVALITH2_INLINE_UNDER_FLATTEN void flush() {
-        kernel.reserve(pendingCount);
-        for (int32_t i = 0; i < pendingCount; ++i)
-            writePending(i);
-        pendingCount = 0;
-    }
-};
-
-// The chain runs over short runs of frames in loops whose work the processor can overlap: the
-// input stage (its sine); the band split, skewed by a frame per stage, beside the previous
-// run's output mode; each shaped band (its sines or cosines); the clipper and the glue (and
-// there mode 4, see kBesideGlue). The band split is bound by the latency of its recurrences,
-// the rest by throughput. No stage feeds an earlier one, except the noise that modes 2, 3 and
-// 5 advance and the input guard reads: there a run ends before a frame whose sample the guard
-// replaces, and the run before it is finished first, so that the guard reads the noise as the
-// frames before it left it. Everything the loop calls is inlined into it, down to the floors:
-// the build for processors with SSE4.1 below must hold every rounding instruction itself.
+// The chain runs over short runs of frames: a run's input stage (its sine) in a loop of its
+// own, then its frames' passes of the split pipeline (SplitPipeline in fast_passes.h), which
+// split each frame and finish one a few frames behind (the shaping, the clipper, the glue and
+// the output mode's kernel), so that the split's recurrences, bound by their latency, overlap
+// the calls. No stage feeds an earlier one, except the noise that modes 2, 3 and 5 advance and
+// the input guard reads: there a run ends before a frame whose sample the guard replaces, and
+// the pipeline is drained first, so that the guard reads the noise as the frames before it left
+// it. Everything the loop calls is inlined into it, down to the floors: the build for
+// processors with SSE4.1 below must hold every rounding instruction itself.
 template <class Sample, class Kernel>
 CORVALITH2_INLINE_UNDER_FLATTEN void runBlockWith(EngineState& s, const BlockValues& b,
                                                   const Sample* const* inputs,
                                                   Sample* const* outputs, int32_t sampleFrames) {
     const Sample* inL = inputs[0];
     const Sample* inR = inputs[1];
+    Sample* outL = outputs[0];
+    Sample* outR = outputs[1];
     const InputCoefficients inputCoefficients = b.input;
     const BandShapingCoefficients shaping = b.shaping;
     InputStage input = s.input;
@@ -82,49 +50,45 @@ CORVALITH2_INLINE_UNDER_FLATTEN void runBlockWith(EngineState& s, const BlockVal
     SplitLanes split(s, b.split);
     ClipGlueLanes clipGlue(s, b);
     uint32_t noiseL = s.noiseL, noiseR = s.noiseR;
+    // Whatever is indexed at run time (the bands, the kernel's Memory) lives apart from the
+    // values the compiler may keep in registers.
     typename Kernel::Memory memory(s, b);
-    Pair blends[2][kRunFrames];
-    ModeOutputs<Sample, Kernel> modes{Kernel(s, b, memory), outputs[0], outputs[1], blends};
-    RunBands run;
+    Kernel kernel(s, b, memory);
+    BandRing ring;
     Pair splitIn[kRunFrames];
+    auto finishing = finishingOf(ring, shaping, clipGlue,
+                                 [&kernel, outL, outR](Pair blend, int32_t frame)
+                                     CORVALITH2_ALWAYS_INLINE_LAMBDA {
+                                         double finalL, finalR;
+                                         kernel.step(blend, finalL, finalR);
+                                         outL[frame] = static_cast<Sample>(finalL);
+                                         outR[frame] = static_cast<Sample>(finalR);
+                                     });
+    SplitPipeline<decltype(finishing)> pipeline(split, ring, finishing);
+    auto drain = [&]() CORVALITH2_ALWAYS_INLINE_LAMBDA {
+        kernel.reserve(pipeline.unfinished());
+        pipeline.drain();
+    };
 
     for (int32_t start = 0; start < sampleFrames;) {
         int32_t n = sampleFrames - start < kRunFrames ? sampleFrames - start : kRunFrames;
         if constexpr (Kernel::kAdvancesNoise) {
             n = firstGuardedFrame(inL, inR, start + 1, start + n) - start;
-            if (modes.pendingCount > 0 && firstGuardedFrame(inL, inR, start, start + 1) == start)
-                modes.flush();
-            modes.kernel.noiseInto(noiseL, noiseR);
+            if (start > 0 && firstGuardedFrame(inL, inR, start, start + 1) == start) drain();
+            kernel.noiseInto(noiseL, noiseR);
         }
         inputPass(input, sine, inputCoefficients, inL + start, inR + start, n, noiseL, noiseR,
                   splitIn);
-        modes.kernel.reserve(modes.pendingCount);
-        skewedSplitPass(split, splitIn, n, run, modes);
-        const int32_t filling = 1 - modes.pending;
-        // The call's last run has no next split pass to write its outputs beside: they are
-        // written beside the glue, which in a short call is most of its outputs.
-        const bool besideGlue = Kernel::kBesideGlue || start + n == sampleFrames;
-        if (besideGlue) {
-            modes.kernel.reserve(n);
-            shapeClipGluePass(run, n, shaping, clipGlue, modes.blends[filling],
-                              [&](Pair blend, int32_t i) CORVALITH2_ALWAYS_INLINE_LAMBDA {
-                                  modes.write(blend, start + i);
-                              });
-        } else {
-            shapeClipGluePass(run, n, shaping, clipGlue, modes.blends[filling],
-                              [](Pair, int32_t) CORVALITH2_ALWAYS_INLINE_LAMBDA {});
-        }
-        modes.pending = filling;
-        modes.pendingStart = start;
-        modes.pendingCount = besideGlue ? 0 : n;
+        kernel.reserve(pipeline.finishedBy(start, start + n));
+        pipeline.run(splitIn, start, start + n);
         start += n;
     }
-    modes.flush();
+    drain();
 
     s.input = input;
     split.storeInto(s);
     clipGlue.storeInto(s);
-    modes.kernel.storeInto(s, sampleFrames);
+    kernel.storeInto(s, sampleFrames);
 }
 
 template <class Sample, OutputMode mode, Floors floors> struct KernelOf {

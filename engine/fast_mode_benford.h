@@ -11,13 +11,10 @@ namespace corvalith2 {
 namespace fast {
 
 // Mode 4 ("Zell") in the fast chain: the candidates, the carried error and the written value
-// in the lanes, the digits and counts channel by channel (benford_quantizer_fast.h). It runs
-// beside the glue's cosines, where it costs less than in the band split's loop (measured both
-// ways), in which the other modes run faster.
+// in the lanes, the digits and counts channel by channel (benford_quantizer_fast.h).
 template <Floors floors> class BenfordKernel {
   public:
     static constexpr bool kAdvancesNoise = false;
-    static constexpr bool kBesideGlue = true;
 
     // The digit counts, which the kernel indexes at run time.
     struct Memory {

@@ -14,7 +14,6 @@ namespace fast {
 template <class Sample> class FloatDitherKernel {
   public:
     static constexpr bool kAdvancesNoise = true;
-    static constexpr bool kBesideGlue = false;
 
     struct Memory {
         Memory(const EngineState&, const BlockValues&) {}
@@ -45,7 +44,6 @@ template <class Sample> class FloatDitherKernel {
 class UnchangedKernel {
   public:
     static constexpr bool kAdvancesNoise = false;
-    static constexpr bool kBesideGlue = false;
 
     struct Memory {
         Memory(const EngineState&, const BlockValues&) {}

@@ -23,7 +23,6 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
 
   public:
     static constexpr bool kAdvancesNoise = true;
-    static constexpr bool kBesideGlue = false;
 
     // The states ahead, which the kernel indexes at run time.
     struct Memory {

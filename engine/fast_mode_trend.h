@@ -21,7 +21,6 @@ template <OutputMode mode, Floors floors> class TrendKernel {
 
   public:
     static constexpr bool kAdvancesNoise = false;
-    static constexpr bool kBesideGlue = false;
 
     // What the kernel indexes at run time, apart from the values it keeps in registers.
     struct Memory {

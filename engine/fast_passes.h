@@ -55,82 +55,51 @@ struct SplitLanes {
     }
 };
 
-// A run's bands frame by frame, and the lows the split's stages hand on.
-struct RunBands {
-    Pair top[kRunFrames], upper[kRunFrames], lower[kRunFrames], bottom[kRunFrames];
-    Pair slewLow[kRunFrames], upperLow[kRunFrames];
+// The bands of the frames between the split and the finishing, and the lows the split's stages
+// hand on, kept by frame number modulo kRingFrames: the finishing trails the split by
+// kFinishingLag frames, and a run's split inputs are ready before its passes begin.
+constexpr int32_t kRingFrames = 128;
+constexpr int32_t kFinishingLag = 4;
+static_assert((kRingFrames & (kRingFrames - 1)) == 0 && kRingFrames >= kRunFrames + kFinishingLag,
+              "the ring holds a run and the frames the finishing trails by");
+static_assert(kFinishingLag >= 3, "a frame's lower bands come out of the pass two frames on");
+
+struct FrameBands {
+    Pair top, upper, lower, bottom;
+    Pair slewLow, upperLow;
 };
 
-// Pass i of the skewed split: the slew predictors on frame i, the upper split stages on frame
-// i - 1, the lower ones on frame i - 2, each where asked. The run's last slew step records the
-// slew's scratch values.
-CORVALITH2_ALWAYS_INLINE void splitPassStep(SplitLanes& split, const Pair* splitIn, RunBands& run,
-                                            int32_t i, bool slewStep, bool lastSlewStep,
-                                            bool upperStep, bool lowerStep) {
-    if (slewStep) {
-        run.slewLow[i] = lastSlewStep
-                             ? split.slew.step<true>(split.slewCap, split.slewCoef, splitIn[i])
-                             : split.slew.step<false>(split.slewCap, split.slewCoef, splitIn[i]);
-        run.top[i] = splitIn[i] - run.slewLow[i];
+struct BandRing {
+    FrameBands frames[kRingFrames];
+
+    CORVALITH2_ALWAYS_INLINE FrameBands& operator[](int32_t frame) {
+        return frames[frame & (kRingFrames - 1)];
     }
-    if (upperStep) {
-        const int32_t f = i - 1;
-        run.upperLow[f] =
-            split.upper.step(split.upperScale, split.upperCap, split.upperMix, run.slewLow[f]);
-        run.upper[f] = run.slewLow[f] - run.upperLow[f];
-    }
-    if (lowerStep) {
-        const int32_t f = i - 2;
-        const Pair bottom =
-            split.lower.step(split.lowerScale, split.lowerCap, split.lowerMix, run.upperLow[f]);
-        run.lower[f] = run.upperLow[f] - bottom;
-        run.bottom[f] = bottom;
-    }
+};
+
+// The split's three stages, each on the frame given: the slew predictors take the split's input
+// (and, on the run's last slew step, record their scratch values), the upper split stages the
+// slew's low, the lower ones the upper stage's low.
+CORVALITH2_ALWAYS_INLINE void slewStep(SplitLanes& split, Pair x, BandRing& ring, int32_t frame,
+                                       bool recordScratch) {
+    FrameBands& bands = ring[frame];
+    bands.slewLow = recordScratch ? split.slew.step<true>(split.slewCap, split.slewCoef, x)
+                                  : split.slew.step<false>(split.slewCap, split.slewCoef, x);
+    bands.top = x - bands.slewLow;
 }
 
-// The band split over a run of n frames, skewed by a frame per stage so that the three
-// recurrences of one pass are independent of each other and overlap in full, beside the
-// previous run's output mode where it runs here (modes.writePending, no calls, so the split's
-// recurrences stay in registers).
-template <class Modes>
-CORVALITH2_ALWAYS_INLINE void skewedSplitPass(SplitLanes& split, const Pair* splitIn, int32_t n,
-                                              RunBands& run, Modes& modes) {
-    const int32_t pending = modes.pendingCount;
-    const int32_t passes = n + 2 > pending ? n + 2 : pending;
-    auto edgePass = [&](int32_t i) CORVALITH2_ALWAYS_INLINE_LAMBDA {
-        splitPassStep(split, splitIn, run, i, i < n, i == n - 1, i >= 1 && i <= n,
-                      i >= 2 && i <= n + 1);
-        if (i < pending) modes.writePending(i);
-    };
-    // The passes in which every step runs, without the tests of the first and last ones; the
-    // run's last slew step is left to them.
-    const int32_t fullEnd = n - 1 < pending || Modes::kBesideGlue ? n - 1 : pending;
-    int32_t i = 0;
-    for (; i < passes && i < 2; ++i)
-        edgePass(i);
-    for (; i < fullEnd; ++i) {
-        splitPassStep(split, splitIn, run, i, true, false, true, true);
-        if constexpr (!Modes::kBesideGlue) modes.writePending(i);
-    }
-    for (; i < passes; ++i)
-        edgePass(i);
+CORVALITH2_ALWAYS_INLINE void upperStep(SplitLanes& split, BandRing& ring, int32_t frame) {
+    FrameBands& bands = ring[frame];
+    bands.upperLow =
+        split.upper.step(split.upperScale, split.upperCap, split.upperMix, bands.slewLow);
+    bands.upper = bands.slewLow - bands.upperLow;
 }
 
-// One band of a run shaped in place, in a loop of its own: the curve is chosen once, and
-// little but the band's value lives across the calls.
-CORVALITH2_ALWAYS_INLINE void shapeRun(Pair* band, int32_t n, double amount) {
-    switch (shapeCurveOf(amount)) {
-    case ShapeCurve::sine:
-        for (int32_t i = 0; i < n; ++i)
-            band[i] = shapeBandWith<ShapeCurve::sine>(band[i], amount);
-        break;
-    case ShapeCurve::cosine:
-        for (int32_t i = 0; i < n; ++i)
-            band[i] = shapeBandWith<ShapeCurve::cosine>(band[i], amount);
-        break;
-    case ShapeCurve::none:
-        break;
-    }
+CORVALITH2_ALWAYS_INLINE void lowerStep(SplitLanes& split, BandRing& ring, int32_t frame) {
+    FrameBands& bands = ring[frame];
+    bands.bottom =
+        split.lower.step(split.lowerScale, split.lowerCap, split.lowerMix, bands.upperLow);
+    bands.lower = bands.upperLow - bands.bottom;
 }
 
 // The clipper and the glue of both channels.
@@ -158,21 +127,114 @@ struct ClipGlueLanes {
     }
 };
 
-// The shaping of a run's bands, then frame by frame their sum, the clipper and the glue, into
-// `blends`; besideGlue(blend, i) runs after each frame's glue.
-template <class BesideGlue>
-CORVALITH2_ALWAYS_INLINE void
-shapeClipGluePass(RunBands& run, int32_t n, const BandShapingCoefficients& shaping,
-                  ClipGlueLanes& clipGlue, Pair* blends, BesideGlue&& besideGlue) {
-    shapeRun(run.lower, n, shaping.girthAmount);
-    shapeRun(run.upper, n, shaping.skronkAmount);
-    shapeRun(run.top, n, shaping.scopeAmount);
-    for (int32_t i = 0; i < n; ++i) {
-        blends[i] = clipGlue.step(
-            sumShapedBands(shaping, run.top[i], run.upper[i], run.lower[i], run.bottom[i]));
-        besideGlue(blends[i], i);
+// What happens to a frame after the split: the shaping of its three upper bands, then their
+// sum, the clipper, the glue and `output(blend, frame)`, the output mode's step. A frame is
+// finished in three parts, one band's shaping in each of the first two and the rest in the
+// third, so that the split beside it can put one of its stages between each part's calls.
+template <class Output> struct Finishing {
+    BandRing& ring;
+    const BandShapingCoefficients& shaping;
+    ClipGlueLanes& clipGlue;
+    Output output;
+
+    template <int part> CORVALITH2_ALWAYS_INLINE void finishPart(int32_t frame) {
+        FrameBands& bands = ring[frame];
+        if constexpr (part == 0) {
+            bands.lower = shapeBand(bands.lower, shaping.girthAmount);
+        } else if constexpr (part == 1) {
+            bands.upper = shapeBand(bands.upper, shaping.skronkAmount);
+        } else {
+            bands.top = shapeBand(bands.top, shaping.scopeAmount);
+            output(clipGlue.step(
+                       sumShapedBands(shaping, bands.top, bands.upper, bands.lower, bands.bottom)),
+                   frame);
+        }
     }
+
+    CORVALITH2_ALWAYS_INLINE void finish(int32_t frame) {
+        finishPart<0>(frame);
+        finishPart<1>(frame);
+        finishPart<2>(frame);
+    }
+};
+
+template <class Output>
+Finishing<Output> finishingOf(BandRing& ring, const BandShapingCoefficients& shaping,
+                              ClipGlueLanes& clipGlue, Output output) {
+    return {ring, shaping, clipGlue, output};
 }
+
+// The band split and the finishing as one pipeline over the frames of a call: pass f runs the
+// slew predictors on frame f, the upper split stages on f - 1, the lower ones on f - 2, and
+// finishes frame f - kFinishingLag. The split is bound by the latency of its recurrences, the
+// finishing by the throughput of its calls (the shaped bands' sines and cosines, the glue's
+// cosines), and side by side each fills the other's idle cycles: skewed, the split's three
+// recurrences are independent of each other, and its stages sit between the finishing's parts,
+// so that each stage's dependent path overlaps calls rather than waiting in line with the other
+// two. The pipeline starts at frame `from` (the call's first frame, or one after which it was
+// drained) and keeps going from one run to the next; it is drained where a call ends and where
+// the input guard must read the noise that the frames before left.
+template <class Finishing> class SplitPipeline {
+  public:
+    SplitPipeline(SplitLanes& split, BandRing& ring, Finishing& finishing)
+        : split_(split), ring_(ring), finishing_(finishing) {}
+
+    // How many frames the passes over [start, end) finish.
+    int32_t finishedBy(int32_t start, int32_t end) const {
+        const int32_t first = start - kFinishingLag > from_ ? start - kFinishingLag : from_;
+        return end - kFinishingLag > first ? end - kFinishingLag - first : 0;
+    }
+
+    // The passes of frames [start, end), their split inputs from splitIn[0].
+    CORVALITH2_ALWAYS_INLINE void run(const Pair* splitIn, int32_t start, int32_t end) {
+        const int32_t steady = from_ + kFinishingLag;
+        int32_t f = start;
+        for (; f < end - 1 && f < steady; ++f)
+            edgePass(splitIn[f - start], f, false);
+        for (; f < end - 1; ++f) {
+            slewStep(split_, splitIn[f - start], ring_, f, false);
+            finishing_.template finishPart<0>(f - kFinishingLag);
+            upperStep(split_, ring_, f - 1);
+            finishing_.template finishPart<1>(f - kFinishingLag);
+            lowerStep(split_, ring_, f - 2);
+            finishing_.template finishPart<2>(f - kFinishingLag);
+        }
+        if (f < end) edgePass(splitIn[f - start], f, true);
+        end_ = end;
+    }
+
+    // How many frames drain() finishes.
+    int32_t unfinished() const {
+        const int32_t first = end_ - kFinishingLag > from_ ? end_ - kFinishingLag : from_;
+        return end_ - first;
+    }
+
+    // The split's last stages on the frames it has begun, and the finishing of every frame not
+    // yet finished.
+    CORVALITH2_ALWAYS_INLINE void drain() {
+        if (end_ - 1 >= from_) upperStep(split_, ring_, end_ - 1);
+        if (end_ - 2 >= from_) lowerStep(split_, ring_, end_ - 2);
+        if (end_ - 1 >= from_) lowerStep(split_, ring_, end_ - 1);
+        const int32_t first = end_ - kFinishingLag > from_ ? end_ - kFinishingLag : from_;
+        for (int32_t g = first; g < end_; ++g)
+            finishing_.finish(g);
+        from_ = end_;
+    }
+
+  private:
+    CORVALITH2_ALWAYS_INLINE void edgePass(Pair x, int32_t f, bool last) {
+        slewStep(split_, x, ring_, f, last);
+        if (f - 1 >= from_) upperStep(split_, ring_, f - 1);
+        if (f - 2 >= from_) lowerStep(split_, ring_, f - 2);
+        if (f - kFinishingLag >= from_) finishing_.finish(f - kFinishingLag);
+    }
+
+    SplitLanes& split_;
+    BandRing& ring_;
+    Finishing& finishing_;
+    int32_t from_ = 0; // the frame the pipeline last started at
+    int32_t end_ = 0;  // one past the last frame whose slew step has run
+};
 
 } // namespace fast
 } // namespace corvalith2
