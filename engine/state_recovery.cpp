@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 
 namespace corvalith2 {
 
@@ -47,51 +46,25 @@ WordMasks exponentMasks() {
     return visit.masks;
 }
 
-// The words [begin, end) of a state.
-struct WordRange {
-    std::size_t begin = 0, end = 0;
-};
-
-template <class Part> WordRange wordsOf(const EngineState& state, const Part& part) {
-    const std::size_t offset = static_cast<std::size_t>(reinterpret_cast<const char*>(&part) -
-                                                        reinterpret_cast<const char*>(&state));
-    return {offset / sizeof(uint64_t),
-            (offset + sizeof(Part) + sizeof(uint64_t) - 1) / sizeof(uint64_t)};
-}
-
-WordRange chainWords() {
-    const EngineState layout;
-    return wordsOf(layout, static_cast<const ChainStagesOf<double>&>(layout));
-}
-
-// The part besides the chain's stages that a call in each mode writes, as the fast chain's
-// kernels store it (fast_mode_*.h). Mode 2 writes no draws, but shares the part with mode 3.
-using ModeParts = std::array<WordRange, std::size(kOutputModes)>;
-
-ModeParts modeParts() {
-    const EngineState layout;
-    ModeParts parts{};
-    parts[kModeMulv] = parts[kModeQuorvane] = wordsOf(layout, layout.trend);
-    parts[kModeTrisell] = parts[kModeBrevant] = wordsOf(layout, layout.noiseDraw);
-    parts[kModeZell] = wordsOf(layout, layout.benford);
-    return parts;
-}
-
 // Formed when the module loads, so that no processing call meets a guarded first-time
 // initialisation.
 const WordMasks kMasks = exponentMasks();
-const WordRange kChainWords = chainWords();
-const ModeParts kModeParts = modeParts();
 
-// The exponent carries of the words [begin, end) of a state, or-ed together.
-inline uint64_t exponentCarries(const EngineState& s, std::size_t begin, std::size_t end) {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&s);
+// The exponent carries of a part of a state (the whole state, the chain's stages, a mode's
+// part), or-ed together. Where a part lies in the state and how many words it has are known
+// when the check is compiled, so that each part's loop has a fixed count.
+template <class Part> uint64_t exponentCarriesOf(const EngineState& s, const Part& part) {
+    static_assert(alignof(Part) % sizeof(uint64_t) == 0, "a part is a whole number of words");
+    constexpr std::size_t kWords = sizeof(Part) / sizeof(uint64_t);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&part);
+    const uint64_t* masks = kMasks.data() + (bytes - reinterpret_cast<const unsigned char*>(&s)) /
+                                                std::ptrdiff_t{sizeof(uint64_t)};
     uint64_t carries = 0;
 #pragma GCC unroll 8
-    for (std::size_t i = begin; i < end; ++i) {
+    for (std::size_t i = 0; i < kWords; ++i) {
         uint64_t word;
         std::memcpy(&word, bytes + i * sizeof word, sizeof word);
-        carries |= (word & kMasks[i]) + kExponentUnit;
+        carries |= (word & masks[i]) + kExponentUnit;
     }
     return carries;
 }
@@ -99,13 +72,29 @@ inline uint64_t exponentCarries(const EngineState& s, std::size_t begin, std::si
 } // namespace
 
 bool holdsOnlyFiniteValues(const EngineState& s) {
-    return (exponentCarries(s, 0, kStateWords) & kSignBit) == 0;
+    return (exponentCarriesOf(s, s) & kSignBit) == 0;
 }
 
 bool writtenPartsHoldOnlyFiniteValues(OutputMode mode, const EngineState& s) {
-    const WordRange& part = kModeParts[mode];
-    const uint64_t carries = exponentCarries(s, kChainWords.begin, kChainWords.end) |
-                             exponentCarries(s, part.begin, part.end);
+    // What each mode writes besides the chain's stages, as the fast chain's kernels store it
+    // (fast_mode_*.h). Mode 2 writes no draws, but shares the part with mode 3.
+    uint64_t carries = exponentCarriesOf(s, static_cast<const ChainStagesOf<double>&>(s));
+    switch (mode) {
+    case kModeMulv:
+    case kModeQuorvane:
+        carries |= exponentCarriesOf(s, s.trend);
+        break;
+    case kModeTrisell:
+    case kModeBrevant:
+        carries |= exponentCarriesOf(s, s.noiseDraw);
+        break;
+    case kModeZell:
+        carries |= exponentCarriesOf(s, s.benford);
+        break;
+    case kModeBypass:
+    case kModeUnchanged:
+        break;
+    }
     return (carries & kSignBit) == 0;
 }
 
