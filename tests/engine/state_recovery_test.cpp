@@ -97,8 +97,9 @@ EngineState leftByCall(const Engine& engine, const double* const* inputs, int32_
     return left;
 }
 
-// A state's parts: the chain's stages, and the ones that belong to some output modes.
-enum class Part { chain, trend, noiseDraw, benford, noise };
+// A state's parts: the chain's stages, which every call writes, and those of some output
+// modes; `none` for a mode that writes no part of its own.
+enum class Part { chain, trend, noiseDraw, benford, none };
 
 template <class Field> bool within(const double* field, const Field& part) {
     const char* at = reinterpret_cast<const char*>(field);
@@ -111,7 +112,7 @@ Part partOf(const EngineState& s, const double* field) {
     if (within(field, s.trend)) return Part::trend;
     if (within(field, s.noiseDraw)) return Part::noiseDraw;
     if (within(field, s.benford)) return Part::benford;
-    return Part::noise;
+    return Part::none;
 }
 
 // The part besides the chain's stages that a call in the mode writes, if any.
@@ -126,12 +127,12 @@ Part modePartOf(OutputMode mode) {
     case corvalith2::kModeZell:
         return Part::benford;
     default:
-        return Part::noise;
+        return Part::none;
     }
 }
 
 bool writesPart(OutputMode mode, Part part) {
-    return part == Part::chain || (part != Part::noise && part == modePartOf(mode));
+    return part == Part::chain || (part != Part::none && part == modePartOf(mode));
 }
 
 // Whether any double of the part is not finite.
@@ -342,10 +343,10 @@ TEST(StateRecovery, TheCheckAgreesWithIsfiniteAtTheExponentsEdgesAndIgnoresFlags
 
 TEST(StateRecovery, TheCheckOfTheWrittenPartsAgreesWithTheFullScanAfterEveryCall) {
     // Calls of many sizes, the mode, the rate and Glue switched between them. Now and then a
-    // sample overflows the chain, which leaves its stages non-finite but, at the end of a call,
-    // not yet the mode's part. No input leaves a mode's part non-finite with the chain finite,
-    // so now and then a field of a part that the coming call writes is spoilt beforehand: the
-    // state is finite wherever the call does not write.
+    // sample overflows the chain, which leaves the chain's stages non-finite (the mode's part
+    // too, unless the sample came last). No input leaves a mode's part non-finite with the
+    // chain finite, so now and then a field of a part that the coming call writes is spoilt
+    // beforehand: the state stays finite wherever the call does not write.
     const size_t sizes[] = {1, 2, 3, 5, 16, 17, 31, 64, 65, 100, 257};
     const float rates[] = {44100.0f, 96000.0f, 352800.0f};
     const float glues[] = {0.0f, 0.3f, 0.9f};
@@ -388,7 +389,7 @@ TEST(StateRecovery, TheCheckOfTheWrittenPartsAgreesWithTheFullScanAfterEveryCall
         ASSERT_EQ(writtenPartsHoldOnlyFiniteValues(mode, left), finite);
         const bool chainNonFinite = partHoldsNonFinite(left, Part::chain);
         const bool modePartNonFinite =
-            modePartOf(mode) != Part::noise && partHoldsNonFinite(left, modePartOf(mode));
+            modePartOf(mode) != Part::none && partHoldsNonFinite(left, modePartOf(mode));
         chainAloneNonFinite[mode] |= chainNonFinite && !modePartNonFinite;
         modePartAloneNonFinite[mode] |= modePartNonFinite && !chainNonFinite;
 
@@ -400,12 +401,13 @@ TEST(StateRecovery, TheCheckOfTheWrittenPartsAgreesWithTheFullScanAfterEveryCall
         ASSERT_TRUE(holdsOnlyFiniteValues(engine.state()));
         ASSERT_EQ(stateBits(engine.state()), stateBits(expected));
     }
-    // Each check was met by states that only it could find wrong. Mode 3 writes the draws
-    // afresh in every call, so that a spoilt one never outlasts it.
+    // Each part a mode's call writes was non-finite alone after some call, so that a check
+    // that skipped it would have failed. Mode 3 writes its draws afresh in every call: a
+    // spoilt one never outlasts it.
     for (OutputMode mode : corvalith2::kOutputModes) {
         SCOPED_TRACE(outputModeName(mode));
         EXPECT_TRUE(chainAloneNonFinite[mode]);
-        if (modePartOf(mode) != Part::noise && mode != corvalith2::kModeBrevant) {
+        if (modePartOf(mode) != Part::none && mode != corvalith2::kModeBrevant) {
             EXPECT_TRUE(modePartAloneNonFinite[mode]);
         }
     }
