@@ -12,7 +12,7 @@ namespace corvalith2 {
 bool holdsOnlyFiniteValues(const EngineState& state);
 
 // The same check over only the parts of the state that a call in the mode writes: the chain's
-// stages and the mode's own part (the trend histories for modes 0 and 1, the noise draws for
+// stages and the mode's own part (the trend rounding for modes 0 and 1, the noise draws for
 // modes 2 and 3, the Benford quantizer for mode 4, nothing more for the others). On a state
 // that was all finite before the call, it agrees with holdsOnlyFiniteValues after it.
 bool writtenPartsHoldOnlyFiniteValues(OutputMode mode, const EngineState& state);
