@@ -31,7 +31,12 @@ void Engine::process(const Sample* const* inputs, Sample* const* outputs, int32_
     runBlockInMode<Sample, FastChain>(block.ditherMode, state_, block, inputs, outputs,
                                       sampleFrames);
 
-    if (!holdsOnlyFiniteValues(state_)) restartKeepingNoise(state_);
+    // The state is all finite when the engine is made and after a restart, and stays so
+    // after every call whose check finds nothing; a call writes only the chain's stages and
+    // its mode's part. So the state holds a non-finite value after this call exactly when
+    // the parts it wrote do, and only those need reading.
+    if (!writtenPartsHoldOnlyFiniteValues(outputModeOf(block.ditherMode), state_))
+        restartKeepingNoise(state_);
 }
 
 void Engine::processReplacing(const float* const* inputs, float* const* outputs,

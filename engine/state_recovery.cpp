@@ -50,16 +50,50 @@ WordMasks exponentMasks() {
 // initialisation.
 const WordMasks kMasks = exponentMasks();
 
+// The exponent carries of a part of a state (the whole state, the chain's stages, a mode's
+// part), or-ed together. Where a part lies in the state and how many words it has are known
+// when the check is compiled, so that each part's loop has a fixed count.
+template <class Part> uint64_t exponentCarriesOf(const EngineState& s, const Part& part) {
+    static_assert(alignof(Part) % sizeof(uint64_t) == 0, "a part is a whole number of words");
+    constexpr std::size_t kWords = sizeof(Part) / sizeof(uint64_t);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&part);
+    const uint64_t* masks = kMasks.data() + (bytes - reinterpret_cast<const unsigned char*>(&s)) /
+                                                std::ptrdiff_t{sizeof(uint64_t)};
+    uint64_t carries = 0;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < kWords; ++i) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i * sizeof word, sizeof word);
+        carries |= (word & masks[i]) + kExponentUnit;
+    }
+    return carries;
+}
+
 } // namespace
 
 bool holdsOnlyFiniteValues(const EngineState& s) {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&s);
-    uint64_t carries = 0;
-#pragma GCC unroll 8
-    for (std::size_t i = 0; i < kStateWords; ++i) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i * sizeof word, sizeof word);
-        carries |= (word & kMasks[i]) + kExponentUnit;
+    return (exponentCarriesOf(s, s) & kSignBit) == 0;
+}
+
+bool writtenPartsHoldOnlyFiniteValues(OutputMode mode, const EngineState& s) {
+    // What each mode writes besides the chain's stages, as the fast chain's kernels store it
+    // (fast_mode_*.h). Mode 2 writes no draws, but shares the part with mode 3.
+    uint64_t carries = exponentCarriesOf(s, static_cast<const ChainStagesOf<double>&>(s));
+    switch (mode) {
+    case kModeMulv:
+    case kModeQuorvane:
+        carries |= exponentCarriesOf(s, s.trend);
+        break;
+    case kModeTrisell:
+    case kModeBrevant:
+        carries |= exponentCarriesOf(s, s.noiseDraw);
+        break;
+    case kModeZell:
+        carries |= exponentCarriesOf(s, s.benford);
+        break;
+    case kModeBypass:
+    case kModeUnchanged:
+        break;
     }
     return (carries & kSignBit) == 0;
 }

@@ -1,8 +1,11 @@
 // One not-a-number from upstream, or a band split driven past its stable range, must not ruin
 // the rest of a session: the call that left a non-finite value in the state restarts it, the
 // noise generators excepted. A call that leaves the state finite must change nothing at all.
+#include "block_values.h"
 #include "engine.h"
+#include "fast_chain.h"
 #include "music_signal.h"
+#include "output_mode.h"
 #include "state_bits.h"
 #include "state_recovery.h"
 #include "stereo_block.h"
@@ -11,12 +14,17 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <type_traits>
 #include <vector>
 
 using corvalith2::Engine;
+using corvalith2::EngineState;
 using corvalith2::holdsOnlyFiniteValues;
+using corvalith2::OutputMode;
+using corvalith2::writtenPartsHoldOnlyFiniteValues;
 
 namespace {
 
@@ -71,24 +79,94 @@ bool anyNonFinite(const std::vector<double>& samples) {
     return false;
 }
 
+// The state one call of the engine leaves before its check: the same chain from the same
+// state, on a copy.
+EngineState leftByCall(const Engine& engine, const double* const* inputs, int32_t frames,
+                       float rate) {
+    const corvalith2::ParameterValues p{
+        engine.getParameter(corvalith2::kSidepas), engine.getParameter(corvalith2::kGlue),
+        engine.getParameter(corvalith2::kScope),   engine.getParameter(corvalith2::kSkronk),
+        engine.getParameter(corvalith2::kGirth),   engine.getParameter(corvalith2::kDrive),
+        engine.getParameter(corvalith2::kDither)};
+    const corvalith2::BlockValues b = corvalith2::BlockValues::compute(rate, p);
+    EngineState left = engine.state();
+    std::vector<double> outL(frames), outR(frames);
+    double* outputs[] = {outL.data(), outR.data()};
+    corvalith2::runBlockInMode<double, corvalith2::FastChain>(b.ditherMode, left, b, inputs,
+                                                              outputs, frames);
+    return left;
+}
+
+// A state's parts: the chain's stages, which every call writes, and those of some output
+// modes; `none` for a mode that writes no part of its own.
+enum class Part { chain, trend, noiseDraw, benford, none };
+
+template <class Field> bool within(const double* field, const Field& part) {
+    const char* at = reinterpret_cast<const char*>(field);
+    const char* begin = reinterpret_cast<const char*>(&part);
+    return at >= begin && at < begin + sizeof part;
+}
+
+Part partOf(const EngineState& s, const double* field) {
+    if (within(field, static_cast<const corvalith2::ChainStagesOf<double>&>(s))) return Part::chain;
+    if (within(field, s.trend)) return Part::trend;
+    if (within(field, s.noiseDraw)) return Part::noiseDraw;
+    if (within(field, s.benford)) return Part::benford;
+    return Part::none;
+}
+
+// The part besides the chain's stages that a call in the mode writes, if any.
+Part modePartOf(OutputMode mode) {
+    switch (mode) {
+    case corvalith2::kModeMulv:
+    case corvalith2::kModeQuorvane:
+        return Part::trend;
+    case corvalith2::kModeTrisell:
+    case corvalith2::kModeBrevant:
+        return Part::noiseDraw;
+    case corvalith2::kModeZell:
+        return Part::benford;
+    default:
+        return Part::none;
+    }
+}
+
+bool writesPart(OutputMode mode, Part part) {
+    return part == Part::chain || (part != Part::none && part == modePartOf(mode));
+}
+
+// Whether any double of the part is not finite.
+bool partHoldsNonFinite(EngineState s, Part part) {
+    for (double* field : doubleFieldsOf(s))
+        if (partOf(s, field) == part && !std::isfinite(*field)) return true;
+    return false;
+}
+
 } // namespace
 
 TEST(StateRecovery, ANonFiniteValueInAnyOneStateFieldIsFoundAndTheStateRestarted) {
     // Bad input poisons the clipper and glue too, so a check that missed one field would pass
-    // every test that starts from a bad sample: each field is spoilt here alone.
+    // every test that starts from a bad sample: each field is spoilt here alone, and a frame
+    // run in each mode whose call writes the field's part.
     Engine engine = engineAt(0.2f);
     music(0, 1000).process(engine);
     ASSERT_TRUE(holdsOnlyFiniteValues(engine.state()));
     const StereoBlock<double> oneFrame = music(1000, 1);
     const size_t count = doubleFieldsOf(engine.state()).size();
     for (size_t i = 0; i < count; ++i) {
-        for (double fault : {kNaN, kInfinity, -kInfinity}) {
-            SCOPED_TRACE(testing::Message() << "field " << i << " of " << count << ": " << fault);
-            Engine spoilt = engine;
-            *doubleFieldsOf(spoilt.state())[i] = fault;
-            EXPECT_FALSE(holdsOnlyFiniteValues(spoilt.state()));
-            oneFrame.process(spoilt);
-            EXPECT_TRUE(holdsOnlyFiniteValues(spoilt.state()));
+        for (OutputMode mode : corvalith2::kOutputModes) {
+            if (!writesPart(mode, partOf(engine.state(), doubleFieldsOf(engine.state())[i])))
+                continue;
+            for (double fault : {kNaN, kInfinity, -kInfinity}) {
+                SCOPED_TRACE(testing::Message() << "field " << i << " of " << count << ", "
+                                                << outputModeName(mode) << ": " << fault);
+                Engine spoilt = engine;
+                spoilt.setParameter(corvalith2::kDither, corvalith2::ditherValueFor(mode));
+                *doubleFieldsOf(spoilt.state())[i] = fault;
+                EXPECT_FALSE(holdsOnlyFiniteValues(spoilt.state()));
+                oneFrame.process(spoilt);
+                EXPECT_TRUE(holdsOnlyFiniteValues(spoilt.state()));
+            }
         }
     }
 }
@@ -261,4 +339,76 @@ TEST(StateRecovery, TheCheckAgreesWithIsfiniteAtTheExponentsEdgesAndIgnoresFlags
     s.noiseL = s.noiseR = 0xFFFFFFFFu;
     s.trend.leakFlip = true;
     EXPECT_TRUE(holdsOnlyFiniteValues(s));
+}
+
+TEST(StateRecovery, TheCheckOfTheWrittenPartsAgreesWithTheFullScanAfterEveryCall) {
+    // Calls of many sizes, the mode, the rate and Glue switched between them. Now and then a
+    // sample overflows the chain, which leaves the chain's stages non-finite (the mode's part
+    // too, unless the sample came last). No input leaves a mode's part non-finite with the
+    // chain finite, so now and then a field of a part that the coming call writes is spoilt
+    // beforehand: the state stays finite wherever the call does not write.
+    const size_t sizes[] = {1, 2, 3, 5, 16, 17, 31, 64, 65, 100, 257};
+    const float rates[] = {44100.0f, 96000.0f, 352800.0f};
+    const float glues[] = {0.0f, 0.3f, 0.9f};
+    const double faults[] = {kNaN, kInfinity, -kInfinity};
+    const double largest = std::numeric_limits<double>::max();
+    const MusicSignal signal(44100.0, 60000);
+    constexpr size_t kModes = std::size(corvalith2::kOutputModes);
+    bool chainAloneNonFinite[kModes] = {}, modePartAloneNonFinite[kModes] = {};
+    std::mt19937 pick(22);
+    Engine engine = engineAt(1.0f);
+    size_t at = 0;
+    for (int call = 0; call < 3000; ++call) {
+        const OutputMode mode = corvalith2::kOutputModes[pick() % kModes];
+        const size_t frames = sizes[pick() % std::size(sizes)];
+        const float rate = rates[pick() % std::size(rates)];
+        engine.setParameter(corvalith2::kDither, corvalith2::ditherValueFor(mode));
+        engine.setParameter(corvalith2::kGlue, glues[pick() % std::size(glues)]);
+        if (at + frames > signal.left.size()) at = 0;
+        std::vector<double> inL(signal.left.begin() + at, signal.left.begin() + at + frames);
+        std::vector<double> inR(signal.right.begin() + at, signal.right.begin() + at + frames);
+        at += frames;
+        if (pick() % 8 == 0) {
+            // The same or opposite signs: the mid or the side overflows.
+            const size_t frame = pick() % 2 ? frames - 1 : pick() % frames;
+            inL[frame] = largest;
+            inR[frame] = pick() % 2 ? largest : -largest;
+        }
+        if (pick() % 8 == 0) {
+            std::vector<double*> written;
+            for (double* field : doubleFieldsOf(engine.state()))
+                if (writesPart(mode, partOf(engine.state(), field))) written.push_back(field);
+            *written[pick() % written.size()] = faults[pick() % std::size(faults)];
+        }
+        const double* inputs[] = {inL.data(), inR.data()};
+        SCOPED_TRACE(testing::Message() << "call " << call << ", " << outputModeName(mode) << ", "
+                                        << frames << " frames at " << rate << " Hz");
+
+        const EngineState left = leftByCall(engine, inputs, static_cast<int32_t>(frames), rate);
+        const bool finite = holdsOnlyFiniteValues(left);
+        ASSERT_EQ(writtenPartsHoldOnlyFiniteValues(mode, left), finite);
+        const bool chainNonFinite = partHoldsNonFinite(left, Part::chain);
+        const bool modePartNonFinite =
+            modePartOf(mode) != Part::none && partHoldsNonFinite(left, modePartOf(mode));
+        chainAloneNonFinite[mode] |= chainNonFinite && !modePartNonFinite;
+        modePartAloneNonFinite[mode] |= modePartNonFinite && !chainNonFinite;
+
+        EngineState expected = left;
+        if (!finite) corvalith2::restartKeepingNoise(expected);
+        std::vector<double> outL(frames), outR(frames);
+        double* outputs[] = {outL.data(), outR.data()};
+        engine.processDoubleReplacing(inputs, outputs, static_cast<int32_t>(frames), rate);
+        ASSERT_TRUE(holdsOnlyFiniteValues(engine.state()));
+        ASSERT_EQ(stateBits(engine.state()), stateBits(expected));
+    }
+    // Each part a mode's call writes was non-finite alone after some call, so that a check
+    // that skipped it would have failed. Mode 3 writes its draws afresh in every call: a
+    // spoilt one never outlasts it.
+    for (OutputMode mode : corvalith2::kOutputModes) {
+        SCOPED_TRACE(outputModeName(mode));
+        EXPECT_TRUE(chainAloneNonFinite[mode]);
+        if (modePartOf(mode) != Part::none && mode != corvalith2::kModeBrevant) {
+            EXPECT_TRUE(modePartAloneNonFinite[mode]);
+        }
+    }
 }
