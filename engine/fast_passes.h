@@ -57,12 +57,12 @@ struct SplitLanes {
 
 // The bands of the frames between the split and the finishing, and the lows the split's stages
 // hand on, kept by frame number modulo kRingFrames: the finishing trails the split by
-// kFinishingLag frames, and a run's split inputs are ready before its passes begin.
-constexpr int32_t kRingFrames = 128;
+// kFinishingLag frames, so no more frames than that and the one being split are in flight.
 constexpr int32_t kFinishingLag = 4;
-static_assert((kRingFrames & (kRingFrames - 1)) == 0 && kRingFrames >= kRunFrames + kFinishingLag,
-              "the ring holds a run and the frames the finishing trails by");
+constexpr int32_t kRingFrames = 8;
 static_assert(kFinishingLag >= 3, "a frame's lower bands come out of the pass two frames on");
+static_assert((kRingFrames & (kRingFrames - 1)) == 0 && kRingFrames > kFinishingLag,
+              "the ring holds every frame in flight");
 
 struct FrameBands {
     Pair top, upper, lower, bottom;
