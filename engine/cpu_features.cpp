@@ -3,8 +3,12 @@
 namespace corvalith2 {
 namespace {
 
-bool detectRoundingInstruction() {
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define CORVALITH2_DETECTS_FEATURES 1
+#endif
+
+bool detectRoundingInstruction() {
+#if defined(CORVALITH2_DETECTS_FEATURES)
     // Static initialisers may run before the compiler's own CPU detection.
     __builtin_cpu_init();
     return __builtin_cpu_supports("sse4.1");
@@ -13,12 +17,27 @@ bool detectRoundingInstruction() {
 #endif
 }
 
+bool detectAvx() {
+#if defined(CORVALITH2_DETECTS_FEATURES)
+    // Set only where the operating system saves the AVX registers too.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+#else
+    return false;
+#endif
+}
+
 const bool kRoundsToIntegers = detectRoundingInstruction();
+const bool kHasAvx = detectAvx();
 
 } // namespace
 
 bool processorRoundsToIntegers() {
     return kRoundsToIntegers;
+}
+
+bool processorHasAvx() {
+    return kHasAvx;
 }
 
 } // namespace corvalith2

@@ -33,8 +33,8 @@ namespace fast {
 // the calls. No stage feeds an earlier one, except the noise that modes 2, 3 and 5 advance and
 // the input guard reads: there a run ends before a frame whose sample the guard replaces, and
 // the pipeline is drained first, so that the guard reads the noise as the frames before it left
-// it. Everything the loop calls is inlined into it, down to the floors: the build for
-// processors with SSE4.1 below must hold every rounding instruction itself.
+// it. Everything the loop calls is inlined into it, down to the floors: the builds for
+// processors with SSE4.1 or AVX below must hold every instruction beyond SSE2 themselves.
 template <class Sample, class Kernel>
 CORVALITH2_INLINE_UNDER_FLATTEN void runBlockWith(EngineState& s, const BlockValues& b,
                                                   const Sample* const* inputs,
@@ -128,23 +128,40 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
 // instructions that other processors lack.
 template <class Sample, OutputMode mode>
 __attribute__((target("sse4.1"), flatten)) void
-runBlockWithRoundingInstruction(EngineState& s, const BlockValues& b, const Sample* const* inputs,
-                                Sample* const* outputs, int32_t sampleFrames) {
+runBlockBuiltForSse41(EngineState& s, const BlockValues& b, const Sample* const* inputs,
+                      Sample* const* outputs, int32_t sampleFrames) {
     runBlock<Sample, mode, Floors::byRoundingInstruction>(s, b, inputs, outputs, sampleFrames);
 }
+
+#if !defined(_WIN32)
+#define CORVALITH2_DISPATCHES_AVX 1
+// The same chain for processors with AVX: the same operations, in its three-operand encoding,
+// which spares most of the copies between registers that SSE's two-operand forms need (some
+// 5 % of the chain's instructions). AVX has no fused multiply-add, so every operation rounds as
+// before. Not on Windows, whose compilers cannot align the stack for AVX's wider spills.
+template <class Sample, OutputMode mode>
+__attribute__((target("avx"), flatten)) void
+runBlockBuiltForAvx(EngineState& s, const BlockValues& b, const Sample* const* inputs,
+                    Sample* const* outputs, int32_t sampleFrames) {
+    runBlock<Sample, mode, Floors::byRoundingInstruction>(s, b, inputs, outputs, sampleFrames);
+}
+#endif
 #endif
 
 } // namespace fast
 
-// The fast chain for this processor: with its floors by the rounding instruction where the
-// processor has one (cpu_features.h), by truncation elsewhere.
+// The fast chain for this processor: built for AVX or SSE4.1 where the processor has them
+// (cpu_features.h), with its floors by the rounding instruction; by truncation elsewhere.
 template <class Sample, OutputMode mode> struct FastChain {
     static void run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                     Sample* const* outputs, int32_t sampleFrames) {
 #if defined(CORVALITH2_DISPATCHES_ROUNDING)
+#if defined(CORVALITH2_DISPATCHES_AVX)
+        if (processorHasAvx())
+            return fast::runBlockBuiltForAvx<Sample, mode>(s, b, inputs, outputs, sampleFrames);
+#endif
         if (processorRoundsToIntegers())
-            return fast::runBlockWithRoundingInstruction<Sample, mode>(s, b, inputs, outputs,
-                                                                       sampleFrames);
+            return fast::runBlockBuiltForSse41<Sample, mode>(s, b, inputs, outputs, sampleFrames);
         fast::runBlock<Sample, mode, Floors::byTruncation>(s, b, inputs, outputs, sampleFrames);
 #elif defined(__SSE4_1__) || defined(__aarch64__)
         fast::runBlock<Sample, mode, Floors::byRoundingInstruction>(s, b, inputs, outputs,
@@ -161,6 +178,19 @@ template <class Sample, OutputMode mode> struct FastChainByTruncation {
     static void run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                     Sample* const* outputs, int32_t sampleFrames) {
         fast::runBlock<Sample, mode, Floors::byTruncation>(s, b, inputs, outputs, sampleFrames);
+    }
+};
+
+// The build that processors with SSE4.1 but without AVX run, for the tests to compare on
+// processors with both; call it only where processorRoundsToIntegers().
+template <class Sample, OutputMode mode> struct FastChainBuiltForSse41 {
+    static void run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
+                    Sample* const* outputs, int32_t sampleFrames) {
+#if defined(CORVALITH2_DISPATCHES_ROUNDING)
+        fast::runBlockBuiltForSse41<Sample, mode>(s, b, inputs, outputs, sampleFrames);
+#else
+        FastChain<Sample, mode>::run(s, b, inputs, outputs, sampleFrames);
+#endif
     }
 };
 

@@ -115,6 +115,15 @@ template <class T> size_t firstDifference(const std::vector<T>& a, const std::ve
     return a.size();
 }
 
+// Where `form` leaves other output or state bits than the literal chain, the first of them.
+template <class Sample>
+void expectSame(const Rendered<Sample>& form, const Rendered<Sample>& literal,
+                const std::string& where) {
+    EXPECT_EQ(firstDifference(form.left, literal.left), literal.left.size()) << where;
+    EXPECT_EQ(firstDifference(form.right, literal.right), literal.right.size()) << where;
+    EXPECT_EQ(firstDifference(form.state, literal.state), literal.state.size()) << where;
+}
+
 template <class Sample> void expectSameBits(const char* precision) {
     const std::vector<double> inL = testSignal(true), inR = testSignal(false);
     const EngineState starts[] = {EngineState{}, edgeState()};
@@ -127,25 +136,22 @@ template <class Sample> void expectSameBits(const char* precision) {
                 for (int start = 0; start < 2; ++start) {
                     const auto literal =
                         render<Sample, corvalith2::LiteralChain>(starts[start], b, inL, inR);
-                    // The form this processor runs, and the one processors without SSE4.1 run.
-                    const auto fast =
-                        render<Sample, corvalith2::FastChain>(starts[start], b, inL, inR);
-                    const auto truncating = render<Sample, corvalith2::FastChainByTruncation>(
-                        starts[start], b, inL, inR);
                     const std::string where = std::string(precision) + ", " + settings.name + ", " +
                                               corvalith2::outputModeName(mode) + ", " +
                                               std::to_string(rate) + " Hz, " +
                                               (start ? "edge state" : "fresh state");
-                    ASSERT_EQ(firstDifference(fast.left, literal.left), inL.size()) << where;
-                    ASSERT_EQ(firstDifference(fast.right, literal.right), inL.size()) << where;
-                    ASSERT_EQ(firstDifference(fast.state, literal.state), literal.state.size())
-                        << where;
-                    ASSERT_EQ(firstDifference(truncating.left, literal.left), inL.size()) << where;
-                    ASSERT_EQ(firstDifference(truncating.right, literal.right), inL.size())
-                        << where;
-                    ASSERT_EQ(firstDifference(truncating.state, literal.state),
-                              literal.state.size())
-                        << where;
+                    // The form this processor runs, the one processors without SSE4.1 run,
+                    // and the one those with SSE4.1 but not AVX run.
+                    expectSame(render<Sample, corvalith2::FastChain>(starts[start], b, inL, inR),
+                               literal, where);
+                    expectSame(render<Sample, corvalith2::FastChainByTruncation>(starts[start], b,
+                                                                                 inL, inR),
+                               literal, where + ", floors by truncation");
+                    if (corvalith2::processorRoundsToIntegers())
+                        expectSame(render<Sample, corvalith2::FastChainBuiltForSse41>(starts[start],
+                                                                                      b, inL, inR),
+                                   literal, where + ", built for SSE4.1");
+                    if (::testing::Test::HasFailure()) return;
                 }
             }
         }
