@@ -44,12 +44,25 @@ inline ShapeCurve shapeCurveOf(double amount) {
     return ShapeCurve::none;
 }
 
+// A band's amount and what its shaping forms of the amount alone: per-block values, in the
+// type the shaping multiplies by (a double, or a Pair holding it in both lanes).
+template <class C> struct ShapeTermsOf {
+    C amount;
+    C keep; // 1 - amount: the sine curve's share of the band itself
+    C grow; // amount + 1: the cosine curve's slope
+};
+
+inline ShapeTermsOf<double> shapeTermsOf(double amount) {
+    return {amount, 1.0 - amount, amount + 1.0};
+}
+
 // A positive amount crossfades toward a sine saturation, a negative one toward an odd cosine
 // curve; zero leaves the band untouched. The amount must be of the curve's sign.
-template <ShapeCurve curve, class V> CORVALITH2_ALWAYS_INLINE V shapeBandWith(V x, double amount) {
+template <ShapeCurve curve, class V, class C>
+CORVALITH2_ALWAYS_INLINE V shapeBandWith(V x, const ShapeTermsOf<C>& terms) {
     if constexpr (curve == ShapeCurve::sine) {
         const V c = capBelow(capAbove(x * kShapeLimit, kShapeLimit), -kShapeLimit);
-        return x * (1.0 - amount) + sinOf(c) * amount;
+        return x * terms.keep + sinOf(c) * terms.amount;
     } else if constexpr (curve == ShapeCurve::cosine) {
         const V t = absOf(x) * kShapeLimit;
         // Beyond the limit the curve is flat, and its cosine is not taken.
@@ -57,31 +70,36 @@ template <ShapeCurve curve, class V> CORVALITH2_ALWAYS_INLINE V shapeBandWith(V 
             if (tLane > kShapeLimit) return 1.0;
             return 1.0 - cosOf(tLane);
         });
-        const V curveTerm = (b * amount) * kShapeLimit;
-        x = select(x > 0.0, x * (amount + 1.0) - curveTerm, x);
-        x = select(x < 0.0, (amount + 1.0) * x + curveTerm, x);
+        const V curveTerm = (b * terms.amount) * kShapeLimit;
+        x = select(x > 0.0, x * terms.grow - curveTerm, x);
+        x = select(x < 0.0, terms.grow * x + curveTerm, x);
         return x;
     } else {
         return x;
     }
 }
 
-template <class V> V shapeBand(V x, double amount) {
-    switch (shapeCurveOf(amount)) {
+template <class V, class C>
+CORVALITH2_ALWAYS_INLINE V shapeBand(V x, ShapeCurve curve, const ShapeTermsOf<C>& terms) {
+    switch (curve) {
     case ShapeCurve::sine:
-        return shapeBandWith<ShapeCurve::sine>(x, amount);
+        return shapeBandWith<ShapeCurve::sine>(x, terms);
     case ShapeCurve::cosine:
-        return shapeBandWith<ShapeCurve::cosine>(x, amount);
+        return shapeBandWith<ShapeCurve::cosine>(x, terms);
     case ShapeCurve::none:
         break;
     }
     return x;
 }
 
-// The four bands added back together, the three upper ones already shaped, innermost first.
-template <class V>
-CORVALITH2_ALWAYS_INLINE V sumShapedBands(const BandShapingCoefficients& k, V top, V upper, V lower,
-                                          V bottom) {
+template <class V> V shapeBand(V x, double amount) {
+    return shapeBand(x, shapeCurveOf(amount), shapeTermsOf(amount));
+}
+
+// The four bands added back together, the three upper ones already shaped, innermost first;
+// `k` holds the weights (BandShapingCoefficients, or the same in the lanes of a Pair).
+template <class V, class Weights>
+CORVALITH2_ALWAYS_INLINE V sumShapedBands(const Weights& k, V top, V upper, V lower, V bottom) {
     const V bottomScaled = bottom * k.girthFactor;
     V sum = lower * k.girthWeight + bottomScaled;
     sum = upper * k.skronkWeight + sum;

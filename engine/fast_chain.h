@@ -44,7 +44,7 @@ CORVALITH2_INLINE_UNDER_FLATTEN void runBlockWith(EngineState& s, const BlockVal
     Sample* outL = outputs[0];
     Sample* outR = outputs[1];
     const InputCoefficients inputCoefficients = b.input;
-    const BandShapingCoefficients shaping = b.shaping;
+    const ShapingLanes shaping(b.shaping);
     InputStage input = s.input;
     RepeatedArgumentSine sine(input.sideLow2);
     SplitLanes split(s, b.split);

@@ -127,24 +127,44 @@ struct ClipGlueLanes {
     }
 };
 
+// The shaping's per-block values in both lanes, and the curve each band's amount selects.
+struct ShapingLanes {
+    ShapeCurve girthCurve, skronkCurve, scopeCurve;
+    ShapeTermsOf<Pair> girth, skronk, scope;
+    Pair girthWeight, girthFactor, skronkWeight, scopeGain;
+
+    explicit ShapingLanes(const BandShapingCoefficients& k)
+        : girthCurve(shapeCurveOf(k.girthAmount)), skronkCurve(shapeCurveOf(k.skronkAmount)),
+          scopeCurve(shapeCurveOf(k.scopeAmount)), girth(termsInLanes(k.girthAmount)),
+          skronk(termsInLanes(k.skronkAmount)), scope(termsInLanes(k.scopeAmount)),
+          girthWeight(both(k.girthWeight)), girthFactor(both(k.girthFactor)),
+          skronkWeight(both(k.skronkWeight)), scopeGain(both(k.scopeGain)) {}
+
+  private:
+    static ShapeTermsOf<Pair> termsInLanes(double amount) {
+        const ShapeTermsOf<double> t = shapeTermsOf(amount);
+        return {both(t.amount), both(t.keep), both(t.grow)};
+    }
+};
+
 // What happens to a frame after the split: the shaping of its three upper bands, then their
 // sum, the clipper, the glue and `output(blend, frame)`, the output mode's step. A frame is
 // finished in three parts, one band's shaping in each of the first two and the rest in the
 // third, so that the split beside it can put one of its stages between each part's calls.
 template <class Output> struct Finishing {
     BandRing& ring;
-    const BandShapingCoefficients& shaping;
+    const ShapingLanes& shaping;
     ClipGlueLanes& clipGlue;
     Output output;
 
     template <int part> CORVALITH2_ALWAYS_INLINE void finishPart(int32_t frame) {
         FrameBands& bands = ring[frame];
         if constexpr (part == 0) {
-            bands.lower = shapeBand(bands.lower, shaping.girthAmount);
+            bands.lower = shapeBand(bands.lower, shaping.girthCurve, shaping.girth);
         } else if constexpr (part == 1) {
-            bands.upper = shapeBand(bands.upper, shaping.skronkAmount);
+            bands.upper = shapeBand(bands.upper, shaping.skronkCurve, shaping.skronk);
         } else {
-            bands.top = shapeBand(bands.top, shaping.scopeAmount);
+            bands.top = shapeBand(bands.top, shaping.scopeCurve, shaping.scope);
             output(clipGlue.step(
                        sumShapedBands(shaping, bands.top, bands.upper, bands.lower, bands.bottom)),
                    frame);
@@ -159,8 +179,8 @@ template <class Output> struct Finishing {
 };
 
 template <class Output>
-Finishing<Output> finishingOf(BandRing& ring, const BandShapingCoefficients& shaping,
-                              ClipGlueLanes& clipGlue, Output output) {
+Finishing<Output> finishingOf(BandRing& ring, const ShapingLanes& shaping, ClipGlueLanes& clipGlue,
+                              Output output) {
     return {ring, shaping, clipGlue, output};
 }
 

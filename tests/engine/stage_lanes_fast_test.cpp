@@ -7,6 +7,7 @@
 #include "benford_quantizer.h"
 #include "benford_quantizer_fast.h"
 #include "cpu_features.h"
+#include "fast_passes.h"
 #include "float_dither.h"
 #include "glue_stage.h"
 #include "input_guard.h"
@@ -172,19 +173,17 @@ TEST(StageLanes, BandSplitStagesInTheLanesStepAsOnEachChannel) {
 
 TEST(StageLanes, EachShapingCurveInTheLanesShapesAsOnEachChannel) {
     const StageInputs in(1.5);
-    using corvalith2::ShapeCurve;
     for (double amount : {0.25, 0.5, 0.0, -0.25, -0.5}) {
-        expectAgreement("band shaping, amount " + std::to_string(amount), in,
-                        [&](double l, double r) {
-                            const Pair x = pairOf(l, r);
-                            Pair got = x;
-                            if (amount > 0.0)
-                                got = corvalith2::shapeBandWith<ShapeCurve::sine>(x, amount);
-                            else if (amount < 0.0)
-                                got = corvalith2::shapeBandWith<ShapeCurve::cosine>(x, amount);
-                            return sameLanes(got, corvalith2::shapeBand(l, amount),
-                                             corvalith2::shapeBand(r, amount));
-                        });
+        corvalith2::BandShapingCoefficients k{};
+        k.girthAmount = amount;
+        // The per-block values in the lanes, as the fast chain forms them once a block.
+        const corvalith2::fast::ShapingLanes lanes(k);
+        expectAgreement(
+            "band shaping, amount " + std::to_string(amount), in, [&](double l, double r) {
+                const Pair got = corvalith2::shapeBand(pairOf(l, r), lanes.girthCurve, lanes.girth);
+                return sameLanes(got, corvalith2::shapeBand(l, amount),
+                                 corvalith2::shapeBand(r, amount));
+            });
     }
 }
 
