@@ -9,6 +9,11 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
     # 32-bit x86 would otherwise compute in x87 extended precision.
     target_compile_options(corvalith2_flags INTERFACE -msse2 -mfpmath=sse)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # The chain's build for AVX passes 32-byte vectors between functions that are all inlined
+    # into it; GCC notes at each that such a call's convention changed long ago.
+    target_compile_options(corvalith2_flags INTERFACE -Wno-psabi)
+endif()
 if(CORVALITH2_WERROR)
     target_compile_options(corvalith2_flags INTERFACE -Werror)
 endif()

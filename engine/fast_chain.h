@@ -9,6 +9,7 @@
 #include "fast_mode_noise_draw.h"
 #include "fast_mode_trend.h"
 #include "fast_passes.h"
+#include "fast_split_quad.h"
 #include "output_mode.h"
 #include "stereo_pair.h"
 
@@ -35,7 +36,7 @@ namespace fast {
 // the pipeline is drained first, so that the guard reads the noise as the frames before it left
 // it. Everything the loop calls is inlined into it, down to the floors: the builds for
 // processors with SSE4.1 or AVX below must hold every instruction beyond SSE2 themselves.
-template <class Sample, class Kernel>
+template <class Sample, class Kernel, class Split>
 CORVALITH2_INLINE_UNDER_FLATTEN void runBlockWith(EngineState& s, const BlockValues& b,
                                                   const Sample* const* inputs,
                                                   Sample* const* outputs, int32_t sampleFrames) {
@@ -47,7 +48,7 @@ CORVALITH2_INLINE_UNDER_FLATTEN void runBlockWith(EngineState& s, const BlockVal
     const ShapingLanes shaping(b.shaping);
     InputStage input = s.input;
     RepeatedArgumentSine sine(input.sideLow2);
-    SplitLanes split(s, b.split);
+    Split split(s, b.split);
     ClipGlueLanes clipGlue(s, b);
     uint32_t noiseL = s.noiseL, noiseR = s.noiseR;
     // Whatever is indexed at run time (the bands, the kernel's Memory) lives apart from the
@@ -64,7 +65,7 @@ CORVALITH2_INLINE_UNDER_FLATTEN void runBlockWith(EngineState& s, const BlockVal
                                          outL[frame] = static_cast<Sample>(finalL);
                                          outR[frame] = static_cast<Sample>(finalR);
                                      });
-    SplitPipeline<decltype(finishing)> pipeline(split, ring, finishing);
+    SplitPipeline<Split, decltype(finishing)> pipeline(split, ring, finishing);
     auto drain = [&]() CORVALITH2_ALWAYS_INLINE_LAMBDA {
         kernel.reserve(pipeline.unfinished());
         pipeline.drain();
@@ -113,11 +114,11 @@ template <class Sample, Floors floors> struct KernelOf<Sample, kModeBypass, floo
     using type = FloatDitherKernel<Sample>;
 };
 
-template <class Sample, OutputMode mode, Floors floors>
+template <class Sample, OutputMode mode, Floors floors, class Split = SplitLanes>
 void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
               Sample* const* outputs, int32_t sampleFrames) {
-    runBlockWith<Sample, typename KernelOf<Sample, mode, floors>::type>(s, b, inputs, outputs,
-                                                                        sampleFrames);
+    runBlockWith<Sample, typename KernelOf<Sample, mode, floors>::type, Split>(
+        s, b, inputs, outputs, sampleFrames);
 }
 
 #if defined(CORVALITH2_SSE2_PAIRS) && !defined(__SSE4_1__) &&                                      \
@@ -143,7 +144,8 @@ template <class Sample, OutputMode mode>
 __attribute__((target("avx"), flatten)) void
 runBlockBuiltForAvx(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                     Sample* const* outputs, int32_t sampleFrames) {
-    runBlock<Sample, mode, Floors::byRoundingInstruction>(s, b, inputs, outputs, sampleFrames);
+    runBlock<Sample, mode, Floors::byRoundingInstruction, SplitLanesForAvx>(s, b, inputs, outputs,
+                                                                            sampleFrames);
 }
 #endif
 #endif

@@ -80,11 +80,13 @@ struct BandRing {
 // The split's three stages, each on the frame given: the slew predictors take the split's input
 // (and, on the run's last slew step, record their scratch values), the upper split stages the
 // slew's low, the lower ones the upper stage's low.
-CORVALITH2_ALWAYS_INLINE void slewStep(SplitLanes& split, Pair x, BandRing& ring, int32_t frame,
+template <class Split>
+CORVALITH2_ALWAYS_INLINE void slewStep(Split& split, Pair x, BandRing& ring, int32_t frame,
                                        bool recordScratch) {
     FrameBands& bands = ring[frame];
-    bands.slewLow = recordScratch ? split.slew.step<true>(split.slewCap, split.slewCoef, x)
-                                  : split.slew.step<false>(split.slewCap, split.slewCoef, x);
+    bands.slewLow = recordScratch
+                        ? split.slew.template step<true>(split.slewCap, split.slewCoef, x)
+                        : split.slew.template step<false>(split.slewCap, split.slewCoef, x);
     bands.top = x - bands.slewLow;
 }
 
@@ -100,6 +102,16 @@ CORVALITH2_ALWAYS_INLINE void lowerStep(SplitLanes& split, BandRing& ring, int32
     bands.bottom =
         split.lower.step(split.lowerScale, split.lowerCap, split.lowerMix, bands.upperLow);
     bands.lower = bands.upperLow - bands.bottom;
+}
+
+// The later split stages of pass f, in the two slots between the finishing's three parts: the
+// upper stages on frame f - 1 in the first, the lower ones on f - 2 in the second.
+template <int slot>
+CORVALITH2_ALWAYS_INLINE void laterSplitStages(SplitLanes& split, BandRing& ring, int32_t f) {
+    if constexpr (slot == 0)
+        upperStep(split, ring, f - 1);
+    else
+        lowerStep(split, ring, f - 2);
 }
 
 // The clipper and the glue of both channels.
@@ -194,9 +206,9 @@ Finishing<Output> finishingOf(BandRing& ring, const ShapingLanes& shaping, ClipG
 // two. The pipeline starts at frame `from` (the call's first frame, or one after which it was
 // drained) and keeps going from one run to the next; it is drained where a call ends and where
 // the input guard must read the noise that the frames before left.
-template <class Finishing> class SplitPipeline {
+template <class Split, class Finishing> class SplitPipeline {
   public:
-    SplitPipeline(SplitLanes& split, BandRing& ring, Finishing& finishing)
+    SplitPipeline(Split& split, BandRing& ring, Finishing& finishing)
         : split_(split), ring_(ring), finishing_(finishing) {}
 
     // How many frames the passes over [start, end) finish.
@@ -214,9 +226,9 @@ template <class Finishing> class SplitPipeline {
         for (; f < end - 1; ++f) {
             slewStep(split_, splitIn[f - start], ring_, f, false);
             finishing_.template finishPart<0>(f - kFinishingLag);
-            upperStep(split_, ring_, f - 1);
+            laterSplitStages<0>(split_, ring_, f);
             finishing_.template finishPart<1>(f - kFinishingLag);
-            lowerStep(split_, ring_, f - 2);
+            laterSplitStages<1>(split_, ring_, f);
             finishing_.template finishPart<2>(f - kFinishingLag);
         }
         if (f < end) edgePass(splitIn[f - start], f, true);
@@ -249,7 +261,7 @@ template <class Finishing> class SplitPipeline {
         if (f - kFinishingLag >= from_) finishing_.finish(f - kFinishingLag);
     }
 
-    SplitLanes& split_;
+    Split& split_;
     BandRing& ring_;
     Finishing& finishing_;
     int32_t from_ = 0; // the frame the pipeline last started at

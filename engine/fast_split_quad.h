@@ -1,0 +1,110 @@
+#pragma once
+
+#include "band_split.h"
+#include "engine_state.h"
+#include "fast_passes.h"
+#include "quad_lanes.h"
+
+#include <cstdint>
+
+namespace corvalith2 {
+namespace fast {
+
+#if defined(CORVALITH2_QUAD_LANES)
+
+// The band split of both channels for the build for AVX. In the skewed pipeline a pass runs the
+// upper split stages on one frame and the lower ones on the frame before, independent of each
+// other and the same step with other per-block values: here they are one step on four lanes,
+// the upper stages' in the low two and the lower stages' in the high two, which halves the
+// split's operations and stores after the slew predictors.
+struct SplitQuadLanes {
+    SlewPredictorOf<Pair> slew;
+    SplitStageOf<Quad> stages;
+    Pair slewCap, slewCoef;
+    Quad scale, cap, mix;
+
+    CORVALITH2_FOR_AVX SplitQuadLanes(const EngineState& s, const BandSplitCoefficients& k)
+        : slew(lanesOf(s.slewL, s.slewR)), slewCap(both(k.slewCap)), slewCoef(both(k.slewCoef)),
+          scale(quadOf(both(k.upperScale), both(k.lowerScale))),
+          cap(quadOf(both(k.upperCap), both(k.lowerCap))),
+          mix(quadOf(both(k.upperMix), both(k.lowerMix))) {
+        const SplitStageOf<Pair> upper = lanesOf(s.upperSplitL, s.upperSplitR);
+        const SplitStageOf<Pair> lower = lanesOf(s.lowerSplitL, s.lowerSplitR);
+        SplitStageOf<Quad>::forEachField(
+            [](Quad& quad, const Pair& low, const Pair& high) { quad = quadOf(low, high); }, stages,
+            upper, lower);
+    }
+
+    CORVALITH2_FOR_AVX void storeInto(EngineState& s) const {
+        storeLanes(slew, s.slewL, s.slewR);
+        SplitStageOf<Pair> upper, lower;
+        SplitStageOf<Quad>::forEachField(
+            [](const Quad& quad, Pair& low, Pair& high) {
+                low = lowPairOf(quad);
+                high = highPairOf(quad);
+            },
+            stages, upper, lower);
+        storeLanes(upper, s.upperSplitL, s.upperSplitR);
+        storeLanes(lower, s.lowerSplitL, s.lowerSplitR);
+    }
+
+    // The upper stages on frame `upperFrame` and the lower ones on `lowerFrame`.
+    CORVALITH2_FOR_AVX void step(BandRing& ring, int32_t upperFrame, int32_t lowerFrame) {
+        FrameBands& upperBands = ring[upperFrame];
+        FrameBands& lowerBands = ring[lowerFrame];
+        const Quad in = quadOf(upperBands.slewLow, lowerBands.upperLow);
+        const Quad low = stages.step(scale, cap, mix, in);
+        const Quad band = in - low;
+        upperBands.upperLow = lowPairOf(low);
+        upperBands.upper = lowPairOf(band);
+        lowerBands.bottom = highPairOf(low);
+        lowerBands.lower = highPairOf(band);
+    }
+
+    // The same where only one of the two runs: the other's lanes keep their state, and what
+    // they compute (of the running stage's input again) is dropped.
+    CORVALITH2_FOR_AVX void stepUpperOnly(BandRing& ring, int32_t frame) {
+        FrameBands& bands = ring[frame];
+        const Quad in = quadOf(bands.slewLow, bands.slewLow);
+        const Quad low = stepKeeping(halvesOf(false, true), in);
+        bands.upperLow = lowPairOf(low);
+        bands.upper = lowPairOf(in - low);
+    }
+    CORVALITH2_FOR_AVX void stepLowerOnly(BandRing& ring, int32_t frame) {
+        FrameBands& bands = ring[frame];
+        const Quad in = quadOf(bands.upperLow, bands.upperLow);
+        const Quad low = stepKeeping(halvesOf(true, false), in);
+        bands.bottom = highPairOf(low);
+        bands.lower = highPairOf(in - low);
+    }
+
+  private:
+    CORVALITH2_FOR_AVX Quad stepKeeping(QuadMask kept, Quad in) {
+        const SplitStageOf<Quad> before = stages;
+        const Quad low = stages.step(scale, cap, mix, in);
+        SplitStageOf<Quad>::forEachField(
+            [kept](Quad& now, const Quad& old) { now = select(kept, old, now); }, stages, before);
+        return low;
+    }
+};
+
+CORVALITH2_FOR_AVX void upperStep(SplitQuadLanes& split, BandRing& ring, int32_t frame) {
+    split.stepUpperOnly(ring, frame);
+}
+CORVALITH2_FOR_AVX void lowerStep(SplitQuadLanes& split, BandRing& ring, int32_t frame) {
+    split.stepLowerOnly(ring, frame);
+}
+
+// Both later stages of pass f in the first slot, as one step.
+template <int slot>
+CORVALITH2_FOR_AVX void laterSplitStages(SplitQuadLanes& split, BandRing& ring, int32_t f) {
+    if constexpr (slot == 0) split.step(ring, f - 1, f - 2);
+}
+
+using SplitLanesForAvx = SplitQuadLanes;
+#else
+using SplitLanesForAvx = SplitLanes;
+#endif
+
+} // namespace fast
+} // namespace corvalith2
