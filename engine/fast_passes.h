@@ -114,6 +114,13 @@ CORVALITH2_ALWAYS_INLINE void laterSplitStages(SplitLanes& split, BandRing& ring
         lowerStep(split, ring, f - 2);
 }
 
+// The same where the pipeline fills or drains: each stage only if its frame has begun.
+CORVALITH2_ALWAYS_INLINE void laterSplitStagesWhere(SplitLanes& split, BandRing& ring, int32_t f,
+                                                    bool upper, bool lower) {
+    if (upper) upperStep(split, ring, f - 1);
+    if (lower) lowerStep(split, ring, f - 2);
+}
+
 // The clipper and the glue of both channels.
 struct ClipGlueLanes {
     ClipperCoefficients clipperCoefficients;
@@ -244,8 +251,7 @@ template <class Split, class Finishing> class SplitPipeline {
     // The split's last stages on the frames it has begun, and the finishing of every frame not
     // yet finished.
     CORVALITH2_ALWAYS_INLINE void drain() {
-        if (end_ - 1 >= from_) upperStep(split_, ring_, end_ - 1);
-        if (end_ - 2 >= from_) lowerStep(split_, ring_, end_ - 2);
+        laterSplitStagesWhere(split_, ring_, end_, end_ - 1 >= from_, end_ - 2 >= from_);
         if (end_ - 1 >= from_) lowerStep(split_, ring_, end_ - 1);
         const int32_t first = end_ - kFinishingLag > from_ ? end_ - kFinishingLag : from_;
         for (int32_t g = first; g < end_; ++g)
@@ -256,8 +262,7 @@ template <class Split, class Finishing> class SplitPipeline {
   private:
     CORVALITH2_ALWAYS_INLINE void edgePass(Pair x, int32_t f, bool last) {
         slewStep(split_, x, ring_, f, last);
-        if (f - 1 >= from_) upperStep(split_, ring_, f - 1);
-        if (f - 2 >= from_) lowerStep(split_, ring_, f - 2);
+        laterSplitStagesWhere(split_, ring_, f, f - 1 >= from_, f - 2 >= from_);
         if (f - kFinishingLag >= from_) finishing_.finish(f - kFinishingLag);
     }
 

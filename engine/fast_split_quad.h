@@ -101,6 +101,16 @@ CORVALITH2_FOR_AVX void laterSplitStages(SplitQuadLanes& split, BandRing& ring, 
     if constexpr (slot == 0) split.step(ring, f - 1, f - 2);
 }
 
+CORVALITH2_FOR_AVX void laterSplitStagesWhere(SplitQuadLanes& split, BandRing& ring, int32_t f,
+                                              bool upper, bool lower) {
+    if (upper && lower)
+        split.step(ring, f - 1, f - 2);
+    else if (upper)
+        split.stepUpperOnly(ring, f - 1);
+    else if (lower)
+        split.stepLowerOnly(ring, f - 2);
+}
+
 using SplitLanesForAvx = SplitQuadLanes;
 #else
 using SplitLanesForAvx = SplitLanes;
