@@ -27,8 +27,18 @@ bool detectAvx() {
 #endif
 }
 
+bool detectAvx2() {
+#if defined(CORVALITH2_DETECTS_FEATURES)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 const bool kRoundsToIntegers = detectRoundingInstruction();
 const bool kHasAvx = detectAvx();
+const bool kHasAvx2 = detectAvx2();
 
 } // namespace
 
@@ -38,6 +48,10 @@ bool processorRoundsToIntegers() {
 
 bool processorHasAvx() {
     return kHasAvx;
+}
+
+bool processorHasAvx2() {
+    return kHasAvx2;
 }
 
 } // namespace corvalith2

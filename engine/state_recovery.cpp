@@ -1,9 +1,24 @@
 #include "state_recovery.h"
 
+#include "cpu_features.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+// The check has a build for processors with AVX2 (not on Windows, whose compilers cannot
+// align the stack for AVX's wider spills), into which it is inlined whole (clang's flatten
+// inlines one level only).
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) &&     \
+    !defined(_WIN32)
+#define CORVALITH2_CHECK_BUILT_FOR_AVX2 1
+#endif
+#if defined(__clang__)
+#define CORVALITH2_CHECK_INLINE inline __attribute__((always_inline))
+#else
+#define CORVALITH2_CHECK_INLINE inline
+#endif
 
 namespace corvalith2 {
 
@@ -13,7 +28,7 @@ namespace {
 // of exponent then carries into the sign bit. The check reads the state as 8-byte words: each
 // word that holds a double is masked to its exponent, every other word (flags, noise states,
 // padding) to nothing, and the carries of all words are or-ed together. One pass without a
-// branch, two words to a vector register.
+// branch, two words to a vector register (four in the build for AVX2).
 constexpr uint64_t kExponentBits = 0x7FF0000000000000u;
 constexpr uint64_t kExponentUnit = 0x0010000000000000u;
 constexpr uint64_t kSignBit = 0x8000000000000000u;
@@ -53,7 +68,8 @@ const WordMasks kMasks = exponentMasks();
 // The exponent carries of a part of a state (the whole state, the chain's stages, a mode's
 // part), or-ed together. Where a part lies in the state and how many words it has are known
 // when the check is compiled, so that each part's loop has a fixed count.
-template <class Part> uint64_t exponentCarriesOf(const EngineState& s, const Part& part) {
+template <class Part>
+CORVALITH2_CHECK_INLINE uint64_t exponentCarriesOf(const EngineState& s, const Part& part) {
     static_assert(alignof(Part) % sizeof(uint64_t) == 0, "a part is a whole number of words");
     constexpr std::size_t kWords = sizeof(Part) / sizeof(uint64_t);
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&part);
@@ -75,7 +91,9 @@ bool holdsOnlyFiniteValues(const EngineState& s) {
     return (exponentCarriesOf(s, s) & kSignBit) == 0;
 }
 
-bool writtenPartsHoldOnlyFiniteValues(OutputMode mode, const EngineState& s) {
+namespace {
+
+CORVALITH2_CHECK_INLINE bool writtenPartsHoldOnlyFinite(OutputMode mode, const EngineState& s) {
     // What each mode writes besides the chain's stages, as the fast chain's kernels store it
     // (fast_mode_*.h). Mode 2 writes no draws, but shares the part with mode 3.
     uint64_t carries = exponentCarriesOf(s, static_cast<const ChainStagesOf<double>&>(s));
@@ -96,6 +114,23 @@ bool writtenPartsHoldOnlyFiniteValues(OutputMode mode, const EngineState& s) {
         break;
     }
     return (carries & kSignBit) == 0;
+}
+
+#if defined(CORVALITH2_CHECK_BUILT_FOR_AVX2)
+// The same compiled for AVX2, four words to a vector register: half the instructions.
+__attribute__((target("avx2"), flatten)) bool
+writtenPartsHoldOnlyFiniteBuiltForAvx2(OutputMode mode, const EngineState& s) {
+    return writtenPartsHoldOnlyFinite(mode, s);
+}
+#endif
+
+} // namespace
+
+bool writtenPartsHoldOnlyFiniteValues(OutputMode mode, const EngineState& s) {
+#if defined(CORVALITH2_CHECK_BUILT_FOR_AVX2)
+    if (processorHasAvx2()) return writtenPartsHoldOnlyFiniteBuiltForAvx2(mode, s);
+#endif
+    return writtenPartsHoldOnlyFinite(mode, s);
 }
 
 void restartKeepingNoise(EngineState& state) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The module runs on any x86-64 processor: instructions beyond SSE2 may appear only in the
-functions built for processors that have them and chosen at run time (the chain's builds for
-SSE4.1 and AVX), never in code that every processor runs."""
+functions built for processors that have them and chosen at run time (named ...BuiltFor...: the
+chain's builds for SSE4.1 and AVX, the state check's for AVX2), never in code that every
+processor runs."""
 import re
 import subprocess
 import sys
@@ -14,7 +15,7 @@ LATER_THAN_SSE2 = re.compile(
     r"pcmpeqq|pcmpgtq|packusdw|movntdqa|mpsadbw|phminposuw|pshufb|palignr|pabs[bwd]|"
     r"ph(add|sub)\w+|psign[bwd]|pmaddubsw|pmulhrsw|movddup|movs[hl]dup|lddqu|hadd[sp][sd]|"
     r"hsub[sp][sd]|addsubp[sd]|popcnt|lzcnt|crc32\w*|pcmp[ei]str[im])$")
-ALLOWED_IN = "runBlockBuiltFor"
+ALLOWED_IN = "BuiltFor"
 
 
 def main(module, objdump="objdump"):
