@@ -88,9 +88,7 @@ struct SplitQuadLanes {
     }
 };
 
-CORVALITH2_FOR_AVX void upperStep(SplitQuadLanes& split, BandRing& ring, int32_t frame) {
-    split.stepUpperOnly(ring, frame);
-}
+// The lower stages alone, where the pipeline drains.
 CORVALITH2_FOR_AVX void lowerStep(SplitQuadLanes& split, BandRing& ring, int32_t frame) {
     split.stepLowerOnly(ring, frame);
 }
