@@ -27,16 +27,17 @@ void Engine::process(const Sample* const* inputs, Sample* const* outputs, int32_
     if (sampleFrames <= 0) return;
 
     // The fast form of the chain; the literal form (literal_chain.h) is the reference the
-    // tests hold it to, bit for bit.
-    runBlockInMode<Sample, FastChain>(block.ditherMode, state_, block, inputs, outputs,
-                                      sampleFrames);
+    // tests hold it to, bit for bit. It tells whether the chain's stages it stored are all
+    // finite.
+    const bool stagesFinite = runBlockInMode<Sample, FastChain>(block.ditherMode, state_, block,
+                                                                inputs, outputs, sampleFrames);
 
     // The state is all finite when the engine is made and after a restart, and stays so
     // after every call whose check finds nothing; a call writes only the chain's stages and
     // its mode's part. So the state holds a non-finite value after this call exactly when
-    // the parts it wrote do, and only those need reading.
-    if (!writtenPartsHoldOnlyFiniteValues(outputModeOf(block.ditherMode), state_))
-        restartKeepingNoise(state_);
+    // the parts it wrote do, and only those need checking.
+    const OutputMode mode = outputModeOf(block.ditherMode);
+    if (!stagesFinite || !modePartHoldsOnlyFiniteValues(mode, state_)) restartKeepingNoise(state_);
 }
 
 void Engine::processReplacing(const float* const* inputs, float* const* outputs,

@@ -37,7 +37,7 @@ namespace fast {
 // it. Everything the loop calls is inlined into it, down to the floors: the builds for
 // processors with SSE4.1 or AVX below must hold every instruction beyond SSE2 themselves.
 template <class Sample, class Kernel, class Split>
-CORVALITH2_INLINE_UNDER_FLATTEN void runBlockWith(EngineState& s, const BlockValues& b,
+CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockValues& b,
                                                   const Sample* const* inputs,
                                                   Sample* const* outputs, int32_t sampleFrames) {
     const Sample* inL = inputs[0];
@@ -86,10 +86,12 @@ CORVALITH2_INLINE_UNDER_FLATTEN void runBlockWith(EngineState& s, const BlockVal
     }
     drain();
 
-    s.input = input;
-    split.storeInto(s);
-    clipGlue.storeInto(s);
+    FiniteCheck stagesCheck;
+    storeChecked(input, s.input, stagesCheck);
+    split.storeInto(s, stagesCheck);
+    clipGlue.storeInto(s, stagesCheck);
     kernel.storeInto(s, sampleFrames);
+    return stagesCheck.allFinite();
 }
 
 template <class Sample, OutputMode mode, Floors floors> struct KernelOf {
@@ -115,9 +117,9 @@ template <class Sample, Floors floors> struct KernelOf<Sample, kModeBypass, floo
 };
 
 template <class Sample, OutputMode mode, Floors floors, class Split = SplitLanes>
-void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
+bool runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
               Sample* const* outputs, int32_t sampleFrames) {
-    runBlockWith<Sample, typename KernelOf<Sample, mode, floors>::type, Split>(
+    return runBlockWith<Sample, typename KernelOf<Sample, mode, floors>::type, Split>(
         s, b, inputs, outputs, sampleFrames);
 }
 
@@ -128,10 +130,11 @@ void runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
 // compiled for them, so that no function shared with the rest of the program is built with
 // instructions that other processors lack.
 template <class Sample, OutputMode mode>
-__attribute__((target("sse4.1"), flatten)) void
+__attribute__((target("sse4.1"), flatten)) bool
 runBlockBuiltForSse41(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                       Sample* const* outputs, int32_t sampleFrames) {
-    runBlock<Sample, mode, Floors::byRoundingInstruction>(s, b, inputs, outputs, sampleFrames);
+    return runBlock<Sample, mode, Floors::byRoundingInstruction>(s, b, inputs, outputs,
+                                                                 sampleFrames);
 }
 
 #if !defined(_WIN32)
@@ -141,11 +144,11 @@ runBlockBuiltForSse41(EngineState& s, const BlockValues& b, const Sample* const*
 // 5 % of the chain's instructions). AVX has no fused multiply-add, so every operation rounds as
 // before. Not on Windows, whose compilers cannot align the stack for AVX's wider spills.
 template <class Sample, OutputMode mode>
-__attribute__((target("avx"), flatten)) void
+__attribute__((target("avx"), flatten)) bool
 runBlockBuiltForAvx(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                     Sample* const* outputs, int32_t sampleFrames) {
-    runBlock<Sample, mode, Floors::byRoundingInstruction, SplitLanesForAvx>(s, b, inputs, outputs,
-                                                                            sampleFrames);
+    return runBlock<Sample, mode, Floors::byRoundingInstruction, SplitLanesForAvx>(
+        s, b, inputs, outputs, sampleFrames);
 }
 #endif
 #endif
@@ -155,7 +158,7 @@ runBlockBuiltForAvx(EngineState& s, const BlockValues& b, const Sample* const* i
 // The fast chain for this processor: built for AVX or SSE4.1 where the processor has them
 // (cpu_features.h), with its floors by the rounding instruction; by truncation elsewhere.
 template <class Sample, OutputMode mode> struct FastChain {
-    static void run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
+    static bool run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                     Sample* const* outputs, int32_t sampleFrames) {
 #if defined(CORVALITH2_DISPATCHES_ROUNDING)
 #if defined(CORVALITH2_DISPATCHES_AVX)
@@ -164,12 +167,14 @@ template <class Sample, OutputMode mode> struct FastChain {
 #endif
         if (processorRoundsToIntegers())
             return fast::runBlockBuiltForSse41<Sample, mode>(s, b, inputs, outputs, sampleFrames);
-        fast::runBlock<Sample, mode, Floors::byTruncation>(s, b, inputs, outputs, sampleFrames);
+        return fast::runBlock<Sample, mode, Floors::byTruncation>(s, b, inputs, outputs,
+                                                                  sampleFrames);
 #elif defined(__SSE4_1__) || defined(__aarch64__)
-        fast::runBlock<Sample, mode, Floors::byRoundingInstruction>(s, b, inputs, outputs,
-                                                                    sampleFrames);
+        return fast::runBlock<Sample, mode, Floors::byRoundingInstruction>(s, b, inputs, outputs,
+                                                                           sampleFrames);
 #else
-        fast::runBlock<Sample, mode, Floors::byTruncation>(s, b, inputs, outputs, sampleFrames);
+        return fast::runBlock<Sample, mode, Floors::byTruncation>(s, b, inputs, outputs,
+                                                                  sampleFrames);
 #endif
     }
 };
@@ -177,21 +182,22 @@ template <class Sample, OutputMode mode> struct FastChain {
 // The fast chain with its floors by truncation whatever the processor has: the form that
 // processors without SSE4.1 run, for the tests to compare on any machine.
 template <class Sample, OutputMode mode> struct FastChainByTruncation {
-    static void run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
+    static bool run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                     Sample* const* outputs, int32_t sampleFrames) {
-        fast::runBlock<Sample, mode, Floors::byTruncation>(s, b, inputs, outputs, sampleFrames);
+        return fast::runBlock<Sample, mode, Floors::byTruncation>(s, b, inputs, outputs,
+                                                                  sampleFrames);
     }
 };
 
 // The build that processors with SSE4.1 but without AVX run, for the tests to compare on
 // processors with both; call it only where processorRoundsToIntegers().
 template <class Sample, OutputMode mode> struct FastChainBuiltForSse41 {
-    static void run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
+    static bool run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                     Sample* const* outputs, int32_t sampleFrames) {
 #if defined(CORVALITH2_DISPATCHES_ROUNDING)
-        fast::runBlockBuiltForSse41<Sample, mode>(s, b, inputs, outputs, sampleFrames);
+        return fast::runBlockBuiltForSse41<Sample, mode>(s, b, inputs, outputs, sampleFrames);
 #else
-        FastChain<Sample, mode>::run(s, b, inputs, outputs, sampleFrames);
+        return FastChain<Sample, mode>::run(s, b, inputs, outputs, sampleFrames);
 #endif
     }
 };

@@ -48,10 +48,10 @@ struct SplitLanes {
           upperMix(both(k.upperMix)), lowerScale(both(k.lowerScale)), lowerCap(both(k.lowerCap)),
           lowerMix(both(k.lowerMix)) {}
 
-    void storeInto(EngineState& s) const {
-        storeLanes(slew, s.slewL, s.slewR);
-        storeLanes(upper, s.upperSplitL, s.upperSplitR);
-        storeLanes(lower, s.lowerSplitL, s.lowerSplitR);
+    void storeInto(EngineState& s, FiniteCheck& check) const {
+        storeLanes(slew, s.slewL, s.slewR, check);
+        storeLanes(upper, s.upperSplitL, s.upperSplitR, check);
+        storeLanes(lower, s.lowerSplitL, s.lowerSplitR, check);
     }
 };
 
@@ -132,9 +132,9 @@ struct ClipGlueLanes {
         : clipperCoefficients(b.clipper), glueCoefficients(b.glue),
           clipper(lanesOf(s.clipL, s.clipR)), glue(lanesOf(s.glueL, s.glueR)) {}
 
-    void storeInto(EngineState& s) const {
-        storeLanes(clipper, s.clipL, s.clipR);
-        storeLanes(glue, s.glueL, s.glueR);
+    void storeInto(EngineState& s, FiniteCheck& check) const {
+        storeLanes(clipper, s.clipL, s.clipR, check);
+        storeLanes(glue, s.glueL, s.glueR, check);
     }
 
     // The glue's cosine is taken first, of the follower as it stands: it waits on the previous

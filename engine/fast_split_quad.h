@@ -6,6 +6,7 @@
 #include "quad_lanes.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace corvalith2 {
 namespace fast {
@@ -28,24 +29,29 @@ struct SplitQuadLanes {
           scale(quadOf(both(k.upperScale), both(k.lowerScale))),
           cap(quadOf(both(k.upperCap), both(k.lowerCap))),
           mix(quadOf(both(k.upperMix), both(k.lowerMix))) {
-        const SplitStageOf<Pair> upper = lanesOf(s.upperSplitL, s.upperSplitR);
-        const SplitStageOf<Pair> lower = lanesOf(s.lowerSplitL, s.lowerSplitR);
-        SplitStageOf<Quad>::forEachField(
-            [](Quad& quad, const Pair& low, const Pair& high) { quad = quadOf(low, high); }, stages,
-            upper, lower);
+        Quad fields[kFields];
+        for (int32_t f = 0; f < kFields; f += 4) {
+            Quad& columns = fields[f];
+            columnsOf(rowOf(s.upperSplitL, f), rowOf(s.upperSplitR, f), rowOf(s.lowerSplitL, f),
+                      rowOf(s.lowerSplitR, f), reinterpret_cast<Quad(&)[4]>(columns));
+        }
+        std::memcpy(&stages, fields, sizeof stages);
     }
 
-    CORVALITH2_FOR_AVX void storeInto(EngineState& s) const {
-        storeLanes(slew, s.slewL, s.slewR);
-        SplitStageOf<Pair> upper, lower;
-        SplitStageOf<Quad>::forEachField(
-            [](const Quad& quad, Pair& low, Pair& high) {
-                low = lowPairOf(quad);
-                high = highPairOf(quad);
-            },
-            stages, upper, lower);
-        storeLanes(upper, s.upperSplitL, s.upperSplitR);
-        storeLanes(lower, s.lowerSplitL, s.lowerSplitR);
+    CORVALITH2_FOR_AVX void storeInto(EngineState& s, FiniteCheck& check) const {
+        storeLanes(slew, s.slewL, s.slewR, check);
+        Quad fields[kFields];
+        std::memcpy(fields, &stages, sizeof stages);
+        Quad differences = fields[0] - fields[0];
+        for (int32_t f = 0; f < kFields; f += 4) {
+            Quad(&columns)[4] = reinterpret_cast<Quad(&)[4]>(fields[f]);
+            storeColumns(columns, rowOf(s.upperSplitL, f), rowOf(s.upperSplitR, f),
+                         rowOf(s.lowerSplitL, f), rowOf(s.lowerSplitR, f));
+            for (const Quad& column : columns)
+                differences = bitsOr(differences, column - column);
+        }
+        check.add(lowPairOf(differences));
+        check.add(highPairOf(differences));
     }
 
     // The upper stages on frame `upperFrame` and the lower ones on `lowerFrame`.
@@ -79,6 +85,21 @@ struct SplitQuadLanes {
     }
 
   private:
+    // A split stage's fields, in the order declared, are its doubles in memory as they are the
+    // quads of SplitStageOf<Quad>: the state's four stages are loaded and stored as the rows
+    // of a transpose, four fields at a time.
+    static constexpr int32_t kFields = sizeof(SplitStage) / sizeof(double);
+    static_assert(sizeof(SplitStage) == kFields * sizeof(double) &&
+                      sizeof(SplitStageOf<Quad>) == kFields * sizeof(Quad) && kFields % 4 == 0,
+                  "a split stage is its fields, four at a time");
+
+    static const double* rowOf(const SplitStage& stage, int32_t field) {
+        return reinterpret_cast<const double*>(&stage) + field;
+    }
+    static double* rowOf(SplitStage& stage, int32_t field) {
+        return reinterpret_cast<double*>(&stage) + field;
+    }
+
     CORVALITH2_FOR_AVX Quad stepKeeping(QuadMask kept, Quad in) {
         const SplitStageOf<Quad> before = stages;
         const Quad low = stages.step(scale, cap, mix, in);

@@ -41,9 +41,9 @@ inline float ditherValueFor(OutputMode mode) {
 }
 
 // Form<Sample, mode>::run(args...) for the mode that ditherMode selects: one block of either
-// form of the chain.
+// form of the chain, returning what the form returns.
 template <class Sample, template <class, OutputMode> class Form, class... Args>
-void runBlockInMode(int32_t ditherMode, Args&&... args) {
+auto runBlockInMode(int32_t ditherMode, Args&&... args) {
     switch (outputModeOf(ditherMode)) {
     case kModeMulv:
         return Form<Sample, kModeMulv>::run(args...);

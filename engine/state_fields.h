@@ -11,6 +11,24 @@ namespace corvalith2 {
 // and store of the fast chain, the non-finite check after a call, and the tests' state dump
 // all walk that list; listsEveryField below makes a field left out of it fail to compile.
 
+// Whether every value the fast chain stores into the state is finite, gathered from the
+// registers it stores them from rather than read back: for a finite x, x - x is +0.0 (no bit
+// set), for an infinity or a not-a-number it is a not-a-number, and the bits of such
+// differences or-ed together are those of +0.0 exactly when every value was finite.
+class FiniteCheck {
+  public:
+    CORVALITH2_ALWAYS_INLINE void add(Pair x) { differences_ = bitsOr(differences_, x - x); }
+    CORVALITH2_ALWAYS_INLINE void add(double x) { add(both(x)); }
+    // The flags a stage keeps are always finite.
+    CORVALITH2_ALWAYS_INLINE void add(PairMask) {}
+    CORVALITH2_ALWAYS_INLINE void add(bool) {}
+
+    bool allFinite() const { return allOf(differences_ <= both(0.0)); }
+
+  private:
+    Pair differences_ = both(0.0);
+};
+
 inline void loadLanes(Pair& lanes, double left, double right) {
     lanes = pairOf(left, right);
 }
@@ -39,6 +57,26 @@ template <template <class> class Stage>
 void storeLanes(const Stage<Pair>& lanes, Stage<double>& left, Stage<double>& right) {
     Stage<Pair>::forEachField([](auto lane, auto& l, auto& r) { storeLanes(lane, l, r); }, lanes,
                               left, right);
+}
+
+// The same, adding every value stored to `check`.
+template <template <class> class Stage>
+CORVALITH2_ALWAYS_INLINE void storeLanes(const Stage<Pair>& lanes, Stage<double>& left,
+                                         Stage<double>& right, FiniteCheck& check) {
+    Stage<Pair>::forEachField(
+        [&check](auto lane, auto& l, auto& r) CORVALITH2_ALWAYS_INLINE_LAMBDA {
+            storeLanes(lane, l, r);
+            check.add(lane);
+        },
+        lanes, left, right);
+}
+
+// A stage stored whole, adding every value stored to `check`.
+template <class Stage>
+CORVALITH2_ALWAYS_INLINE void storeChecked(const Stage& from, Stage& to, FiniteCheck& check) {
+    to = from;
+    Stage::forEachField([&check](auto value) CORVALITH2_ALWAYS_INLINE_LAMBDA { check.add(value); },
+                        from);
 }
 
 // True when the listed fields fill the struct but for its tail padding: a field missing from

@@ -93,10 +93,10 @@ bool holdsOnlyFiniteValues(const EngineState& s) {
 
 namespace {
 
-CORVALITH2_CHECK_INLINE bool writtenPartsHoldOnlyFinite(OutputMode mode, const EngineState& s) {
+CORVALITH2_CHECK_INLINE bool modePartHoldsOnlyFinite(OutputMode mode, const EngineState& s) {
     // What each mode writes besides the chain's stages, as the fast chain's kernels store it
     // (fast_mode_*.h). Mode 2 writes no draws, but shares the part with mode 3.
-    uint64_t carries = exponentCarriesOf(s, static_cast<const ChainStagesOf<double>&>(s));
+    uint64_t carries = 0;
     switch (mode) {
     case kModeMulv:
     case kModeQuorvane:
@@ -119,18 +119,18 @@ CORVALITH2_CHECK_INLINE bool writtenPartsHoldOnlyFinite(OutputMode mode, const E
 #if defined(CORVALITH2_CHECK_BUILT_FOR_AVX2)
 // The same compiled for AVX2, four words to a vector register: half the instructions.
 __attribute__((target("avx2"), flatten)) bool
-writtenPartsHoldOnlyFiniteBuiltForAvx2(OutputMode mode, const EngineState& s) {
-    return writtenPartsHoldOnlyFinite(mode, s);
+modePartHoldsOnlyFiniteBuiltForAvx2(OutputMode mode, const EngineState& s) {
+    return modePartHoldsOnlyFinite(mode, s);
 }
 #endif
 
 } // namespace
 
-bool writtenPartsHoldOnlyFiniteValues(OutputMode mode, const EngineState& s) {
+bool modePartHoldsOnlyFiniteValues(OutputMode mode, const EngineState& s) {
 #if defined(CORVALITH2_CHECK_BUILT_FOR_AVX2)
-    if (processorHasAvx2()) return writtenPartsHoldOnlyFiniteBuiltForAvx2(mode, s);
+    if (processorHasAvx2()) return modePartHoldsOnlyFiniteBuiltForAvx2(mode, s);
 #endif
-    return writtenPartsHoldOnlyFinite(mode, s);
+    return modePartHoldsOnlyFinite(mode, s);
 }
 
 void restartKeepingNoise(EngineState& state) {

@@ -11,11 +11,12 @@ namespace corvalith2 {
 // value, every field but the noise generators returns to its start value.
 bool holdsOnlyFiniteValues(const EngineState& state);
 
-// The same check over only the parts of the state that a call in the mode writes: the chain's
-// stages and the mode's own part (the trend rounding for modes 0 and 1, the noise draws for
-// modes 2 and 3, the Benford quantizer for mode 4, nothing more for the others). On a state
-// that was all finite before the call, it agrees with holdsOnlyFiniteValues after it.
-bool writtenPartsHoldOnlyFiniteValues(OutputMode mode, const EngineState& state);
+// The same check over only the part of the state that a call in the mode writes besides the
+// chain's stages (the trend rounding for modes 0 and 1, the noise draws for modes 2 and 3, the
+// Benford quantizer for mode 4, nothing for the others): the fast chain checks the stages'
+// values as it stores them (FiniteCheck). On a state that was all finite before the call,
+// the two together agree with holdsOnlyFiniteValues after it.
+bool modePartHoldsOnlyFiniteValues(OutputMode mode, const EngineState& state);
 
 void restartKeepingNoise(EngineState& state);
 

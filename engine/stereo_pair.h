@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -132,6 +133,10 @@ inline Pair floorInInt32Range(Pair x) {
 // computed value is, comes out quiet), for code that runs only on processors that have it
 // (see FastChain). Written as assembly where the build does not target SSE4.1, so that no
 // function has to be compiled for it: the instruction appears only where this is called.
+// The bits of a and b or-ed together, lane by lane.
+inline Pair bitsOr(Pair a, Pair b) {
+    return {_mm_or_pd(a.v, b.v)};
+}
 inline Pair floorByRoundingInstruction(Pair x) {
 #if defined(__SSE4_1__)
     return {_mm_round_pd(x.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)};
@@ -265,6 +270,17 @@ inline double floorInInt32Range(double x) {
 }
 inline Pair floorInInt32Range(Pair x) {
     return {floorInInt32Range(x.l), floorInInt32Range(x.r)};
+}
+inline Pair bitsOr(Pair a, Pair b) {
+    auto bitsOr = [](double x, double y) {
+        uint64_t bx, by;
+        std::memcpy(&bx, &x, sizeof bx);
+        std::memcpy(&by, &y, sizeof by);
+        bx |= by;
+        std::memcpy(&x, &bx, sizeof x);
+        return x;
+    };
+    return {bitsOr(a.l, b.l), bitsOr(a.r, b.r)};
 }
 inline Pair floorByRoundingInstruction(Pair x) {
     return {std::floor(x.l), std::floor(x.r)};
