@@ -30,11 +30,9 @@ struct SplitQuadLanes {
           cap(quadOf(both(k.upperCap), both(k.lowerCap))),
           mix(quadOf(both(k.upperMix), both(k.lowerMix))) {
         Quad fields[kFields];
-        for (int32_t f = 0; f < kFields; f += 4) {
-            Quad& columns = fields[f];
+        for (int32_t f = 0; f < kFields; f += 4)
             columnsOf(rowOf(s.upperSplitL, f), rowOf(s.upperSplitR, f), rowOf(s.lowerSplitL, f),
-                      rowOf(s.lowerSplitR, f), reinterpret_cast<Quad(&)[4]>(columns));
-        }
+                      rowOf(s.lowerSplitR, f), fields + f);
         std::memcpy(&stages, fields, sizeof stages);
     }
 
@@ -42,14 +40,13 @@ struct SplitQuadLanes {
         storeLanes(slew, s.slewL, s.slewR, check);
         Quad fields[kFields];
         std::memcpy(fields, &stages, sizeof stages);
-        Quad differences = fields[0] - fields[0];
-        for (int32_t f = 0; f < kFields; f += 4) {
-            Quad(&columns)[4] = reinterpret_cast<Quad(&)[4]>(fields[f]);
-            storeColumns(columns, rowOf(s.upperSplitL, f), rowOf(s.upperSplitR, f),
+        for (int32_t f = 0; f < kFields; f += 4)
+            storeColumns(fields + f, rowOf(s.upperSplitL, f), rowOf(s.upperSplitR, f),
                          rowOf(s.lowerSplitL, f), rowOf(s.lowerSplitR, f));
-            for (const Quad& column : columns)
-                differences = bitsOr(differences, column - column);
-        }
+        // As FiniteCheck does, four lanes at a time.
+        Quad differences = fields[0] - fields[0];
+        for (int32_t f = 1; f < kFields; ++f)
+            differences = bitsOr(differences, fields[f] - fields[f]);
         check.add(lowPairOf(differences));
         check.add(highPairOf(differences));
     }

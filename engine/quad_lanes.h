@@ -67,9 +67,9 @@ CORVALITH2_FOR_AVX Quad select(QuadMask m, Quad ifSet, Quad ifClear) {
 }
 
 // Four rows of four doubles (at row0 … row3) as four quads, one per column, and back: the
-// quad of column c holds row0[c] … row3[c].
+// quad of column c, columns[c], holds row0[c] … row3[c].
 CORVALITH2_FOR_AVX void columnsOf(const double* row0, const double* row1, const double* row2,
-                                  const double* row3, Quad (&columns)[4]) {
+                                  const double* row3, Quad* columns) {
     // Rows 0 and 2 side by side, and rows 1 and 3, two doubles at a time.
     const __m256d first02 = _mm256_set_m128d(_mm_loadu_pd(row2), _mm_loadu_pd(row0));
     const __m256d first13 = _mm256_set_m128d(_mm_loadu_pd(row3), _mm_loadu_pd(row1));
@@ -80,8 +80,8 @@ CORVALITH2_FOR_AVX void columnsOf(const double* row0, const double* row1, const 
     columns[2] = {_mm256_unpacklo_pd(last02, last13)};
     columns[3] = {_mm256_unpackhi_pd(last02, last13)};
 }
-CORVALITH2_FOR_AVX void storeColumns(const Quad (&columns)[4], double* row0, double* row1,
-                                     double* row2, double* row3) {
+CORVALITH2_FOR_AVX void storeColumns(const Quad* columns, double* row0, double* row1, double* row2,
+                                     double* row3) {
     const __m256d first02 = _mm256_unpacklo_pd(columns[0].v, columns[1].v);
     const __m256d first13 = _mm256_unpackhi_pd(columns[0].v, columns[1].v);
     const __m256d last02 = _mm256_unpacklo_pd(columns[2].v, columns[3].v);

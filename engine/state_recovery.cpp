@@ -65,9 +65,9 @@ WordMasks exponentMasks() {
 // initialisation.
 const WordMasks kMasks = exponentMasks();
 
-// The exponent carries of a part of a state (the whole state, the chain's stages, a mode's
-// part), or-ed together. Where a part lies in the state and how many words it has are known
-// when the check is compiled, so that each part's loop has a fixed count.
+// The exponent carries of a part of a state (the whole state or a mode's part), or-ed together.
+// Where a part lies in the state and how many words it has are known when the check is
+// compiled, so that each part's loop has a fixed count.
 template <class Part>
 CORVALITH2_CHECK_INLINE uint64_t exponentCarriesOf(const EngineState& s, const Part& part) {
     static_assert(alignof(Part) % sizeof(uint64_t) == 0, "a part is a whole number of words");

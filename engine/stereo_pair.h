@@ -128,15 +128,15 @@ inline Pair floorInInt32Range(Pair x) {
     const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x.v));
     return {_mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(x.v, t), _mm_set1_pd(1.0)))};
 }
+// The bits of a and b or-ed together, lane by lane.
+inline Pair bitsOr(Pair a, Pair b) {
+    return {_mm_or_pd(a.v, b.v)};
+}
 // floor in both lanes by SSE4.1's rounding instruction (toward minus infinity, no inexact
 // exception), exactly as std::floor gives it (only a signalling not-a-number, which no
 // computed value is, comes out quiet), for code that runs only on processors that have it
 // (see FastChain). Written as assembly where the build does not target SSE4.1, so that no
 // function has to be compiled for it: the instruction appears only where this is called.
-// The bits of a and b or-ed together, lane by lane.
-inline Pair bitsOr(Pair a, Pair b) {
-    return {_mm_or_pd(a.v, b.v)};
-}
 inline Pair floorByRoundingInstruction(Pair x) {
 #if defined(__SSE4_1__)
     return {_mm_round_pd(x.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)};
