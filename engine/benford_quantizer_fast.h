@@ -83,7 +83,7 @@ template <Floors floors> struct BenfordLaneBooking {
         int32_t lowDigitL, highDigitL, lowDigitR, highDigitR;
         // |x| below 2^31 - 1 puts x + 1 in the range too.
         if (allOf(absOf(x) < both(2147483647.0))) {
-            if constexpr (floors == Floors::byRoundingInstruction) {
+            if constexpr (floors != Floors::byTruncation) {
                 lowCand = floorLanes<floors>(x);
                 highCand = floorLanes<floors>(xPlusOne);
             } else {

@@ -30,15 +30,25 @@ inline double ceilWithoutCall(double x) {
 
 // How the fast forms take a floor in the lanes. Processors with SSE4.1 round both lanes to
 // integers in one instruction, exactly as floor does, and the code built for them (see
-// FastChain) uses it (floorByRoundingInstruction); elsewhere floor is formed by truncation.
+// FastChain) uses it (floorByRoundingInstruction); the build for AVX uses the same instruction
+// in AVX's encoding, since an instruction in the older encoding among AVX code keeps the
+// upper half of its register, which ties it to that register's last writer and, on some
+// processors, costs a switch of state each time. Elsewhere floor is formed by truncation.
 // The stages' steps take the floors by one of these where they run on a Pair; on a double,
 // in the literal chain, every floor is the library's.
-enum class Floors { byTruncation, byRoundingInstruction };
+enum class Floors { byTruncation, byRoundingInstruction, byAvxRoundingInstruction };
+
+template <Floors floors> CORVALITH2_ALWAYS_INLINE Pair floorByInstruction(Pair x) {
+    if constexpr (floors == Floors::byAvxRoundingInstruction)
+        return floorByAvxRoundingInstruction(x);
+    else
+        return floorByRoundingInstruction(x);
+}
 
 // floor in both lanes, as std::floor gives it: by truncation where both lanes lie in the
 // 32-bit range, which is nearly always, and lane by lane elsewhere.
 template <Floors floors = Floors::byTruncation> CORVALITH2_ALWAYS_INLINE Pair floorLanes(Pair x) {
-    if constexpr (floors == Floors::byRoundingInstruction) return floorByRoundingInstruction(x);
+    if constexpr (floors != Floors::byTruncation) return floorByInstruction<floors>(x);
     const PairMask inRange = inInt32Range(x);
     if (leftOf(inRange) && rightOf(inRange)) return copySign(floorInInt32Range(x), x);
     return pairOf(floorWithoutCall(leftOf(x)), floorWithoutCall(rightOf(x)));
@@ -59,9 +69,9 @@ CORVALITH2_ALWAYS_INLINE Pair wholeFloorInInt32Range(Pair x) {
     if constexpr (floors == Floors::byTruncation)
         return floorInInt32Range(x);
     else if constexpr (mayBeNegativeZero)
-        return floorByRoundingInstruction(x) + both(0.0);
+        return floorByInstruction<floors>(x) + both(0.0);
     else
-        return floorByRoundingInstruction(x);
+        return floorByInstruction<floors>(x);
 }
 
 // floorToInt32 (int_conversion.h) in both lanes, as the value of the integer.

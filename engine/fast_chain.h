@@ -147,7 +147,7 @@ template <class Sample, OutputMode mode>
 __attribute__((target("avx"), flatten)) bool
 runBlockBuiltForAvx(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                     Sample* const* outputs, int32_t sampleFrames) {
-    return runBlock<Sample, mode, Floors::byRoundingInstruction, SplitLanesForAvx>(
+    return runBlock<Sample, mode, Floors::byAvxRoundingInstruction, SplitLanesForAvx>(
         s, b, inputs, outputs, sampleFrames);
 }
 #endif

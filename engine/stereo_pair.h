@@ -148,6 +148,18 @@ inline Pair floorByRoundingInstruction(Pair x) {
     return pairOf(std::floor(leftOf(x)), std::floor(rightOf(x)));
 #endif
 }
+// The same in AVX's encoding, for code that runs only on processors with AVX.
+inline Pair floorByAvxRoundingInstruction(Pair x) {
+#if defined(__AVX__)
+    return floorByRoundingInstruction(x);
+#elif defined(__GNUC__) || defined(__clang__)
+    __m128d floors;
+    __asm__("vroundpd $9, %1, %0" : "=x"(floors) : "x"(x.v));
+    return {floors};
+#else
+    return pairOf(std::floor(leftOf(x)), std::floor(rightOf(x)));
+#endif
+}
 // Two consecutive samples of one channel as the lanes of a pair.
 inline Pair pairAt(const double* p) {
     return {_mm_loadu_pd(p)};
@@ -284,6 +296,9 @@ inline Pair bitsOr(Pair a, Pair b) {
 }
 inline Pair floorByRoundingInstruction(Pair x) {
     return {std::floor(x.l), std::floor(x.r)};
+}
+inline Pair floorByAvxRoundingInstruction(Pair x) {
+    return floorByRoundingInstruction(x);
 }
 template <class Sample> inline Pair pairAt(const Sample* p) {
     return {static_cast<double>(p[0]), static_cast<double>(p[1])};
