@@ -150,14 +150,12 @@ inline Pair floorByRoundingInstruction(Pair x) {
 }
 // The same in AVX's encoding, for code that runs only on processors with AVX.
 inline Pair floorByAvxRoundingInstruction(Pair x) {
-#if defined(__AVX__)
-    return floorByRoundingInstruction(x);
-#elif defined(__GNUC__) || defined(__clang__)
+#if !defined(__AVX__) && (defined(__GNUC__) || defined(__clang__))
     __m128d floors;
     __asm__("vroundpd $9, %1, %0" : "=x"(floors) : "x"(x.v));
     return {floors};
 #else
-    return pairOf(std::floor(leftOf(x)), std::floor(rightOf(x)));
+    return floorByRoundingInstruction(x);
 #endif
 }
 // Two consecutive samples of one channel as the lanes of a pair.
