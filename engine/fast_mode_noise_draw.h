@@ -15,11 +15,18 @@ namespace fast {
 // Modes 2 ("Trisell") and 3 ("Brevant") in the fast chain: their draws picked from noise
 // states generated ahead (noise_draw_fast.h), reserved before each run's outputs. They advance
 // the noise the input guard reads.
+//
+// Each frame's re-draws are chosen while the frame before it is written: the choice is a chain
+// from one frame's advance through the next frame's loads and tests, and chosen just before
+// the output it held each frame's output back by that chain's latency. The states move only
+// when a frame is written, so the current states are always those the written frames left.
 template <OutputMode mode, Floors floors> class NoiseDrawKernel {
     static_assert(mode == kModeTrisell || mode == kModeBrevant);
     static constexpr NoiseDrawKind kKind =
         mode == kModeTrisell ? NoiseDrawKind::trisell : NoiseDrawKind::brevant;
-    using Ahead = NoiseAhead<kKind, kMaxLeftAdvance * kRunFrames + 2>;
+    // A run's frames and the one after them, whose choice is made ahead.
+    static constexpr int32_t kAheadCapacity = kMaxLeftAdvance * (kRunFrames + 1) + 2;
+    using Ahead = NoiseAhead<kKind, kAheadCapacity>;
 
   public:
     static constexpr bool kAdvancesNoise = true;
@@ -36,12 +43,18 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
         }
     };
 
+    // The choice for the call's first frame.
     NoiseDrawKernel(const EngineState&, const BlockValues&, Memory& memory)
-        : left_(memory.left), right_(memory.right) {}
+        : left_(memory.left), right_(memory.right) {
+        Ahead::reserveBoth(left_, kMaxLeftAdvance, right_, kMaxRightAdvance);
+        next_ = noiseDrawChoice<kKind>(left_, right_);
+    }
 
-    // Before `frames` frames are output: the states they may draw.
+    // Before `frames` frames are output: the states they may draw, and the frame after them
+    // may test.
     void reserve(int32_t frames) {
-        Ahead::reserveBoth(left_, kMaxLeftAdvance * frames, right_, kMaxRightAdvance * frames);
+        Ahead::reserveBoth(left_, kMaxLeftAdvance * (frames + 1), right_,
+                           kMaxRightAdvance * (frames + 1));
     }
 
     void noiseInto(uint32_t& noiseL, uint32_t& noiseR) const {
@@ -50,14 +63,16 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
     }
 
     CORVALITH2_ALWAYS_INLINE void step(Pair blend, double& finalL, double& finalR) {
-        const Pair written = noiseDrawFast<kKind, floors>(left_, right_, blend);
+        const Pair written = noiseDrawWritten<floors>(blend, next_.draws);
+        takeNoiseDraws<kKind>(left_, right_, next_);
+        next_ = noiseDrawChoice<kKind>(left_, right_);
         finalL = leftOf(written);
         finalR = rightOf(written);
     }
 
     void storeInto(EngineState& s, int32_t sampleFrames) const {
         noiseInto(s.noiseL, s.noiseR);
-        // The units the last frame took (see noiseDrawFast).
+        // The units the last frame took (see noiseDrawChoice).
         if (kKind == NoiseDrawKind::brevant && sampleFrames > 0) {
             s.noiseDraw.prevDrawL = left_.currentUnit();
             s.noiseDraw.prevDrawR = right_.currentUnit();
@@ -67,6 +82,7 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
   private:
     Ahead& left_;
     Ahead& right_;
+    NoiseDrawChoice next_;
 };
 
 } // namespace fast

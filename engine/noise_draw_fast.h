@@ -122,13 +122,20 @@ template <NoiseDrawKind kind, int32_t kCapacity> class NoiseAhead {
     std::ptrdiff_t filled_ = 1;
 };
 
-// One frame of NoiseDrawDither::stepTrisell or stepBrevant on states reserved ahead. Trisell's
-// first draws already advance; Brevant's read the current states against the unit each channel
-// last took (prevDrawL/R), a draw kept in the current entry (see setCurrentDraw). After a
-// frame, the unit a channel last took is its current state's, so prevDrawL/R need not be
-// kept: they are the current states' units (currentUnit) whenever they are stored.
-template <NoiseDrawKind kind, Floors floors = Floors::byTruncation, class Ahead>
-CORVALITH2_ALWAYS_INLINE Pair noiseDrawFast(Ahead& left, Ahead& right, Pair blend) {
+// How far a frame moves each channel along its states, and the draws it takes there.
+struct NoiseDrawChoice {
+    int32_t left, right;
+    Pair draws;
+};
+
+// The re-draws of one frame of NoiseDrawDither::stepTrisell or stepBrevant on states reserved
+// ahead, decided without moving. Trisell's first draws already advance; Brevant's read the
+// current states against the unit each channel last took (prevDrawL/R), a draw kept in the
+// current entry (see setCurrentDraw). After a frame, the unit a channel last took is its
+// current state's, so prevDrawL/R need not be kept: they are the current states' units
+// (currentUnit) whenever they are stored.
+template <NoiseDrawKind kind, class Ahead>
+CORVALITH2_ALWAYS_INLINE NoiseDrawChoice noiseDrawChoice(const Ahead& left, const Ahead& right) {
     // The tests form a chain (each re-draw changes what the next one compares), but with both
     // channels' first two draws at hand every test is known at once: after no re-draw the
     // next test repeats the first, which failed; so the right is re-drawn only if the first
@@ -142,17 +149,29 @@ CORVALITH2_ALWAYS_INLINE Pair noiseDrawFast(Ahead& left, Ahead& right, Pair blen
     const int32_t redrawLeftAgain = redrawRight & NoiseDrawDither::tooClose(left1, right1);
     const int32_t l = first + redrawLeft + redrawLeftAgain;
     const int32_t r = first + redrawRight;
-    const double drawL = left.drawAhead(l);
-    const double drawR = right.drawAhead(r);
-    left.advance(l);
-    right.advance(r);
+    return {l, r, pairOf(left.drawAhead(l), right.drawAhead(r))};
+}
+
+// Moves both channels as a choice says.
+template <NoiseDrawKind kind, class Ahead>
+CORVALITH2_ALWAYS_INLINE void takeNoiseDraws(Ahead& left, Ahead& right,
+                                             const NoiseDrawChoice& choice) {
+    left.advance(choice.left);
+    right.advance(choice.right);
     if constexpr (kind == NoiseDrawKind::brevant) {
         // The next first draws: each channel's unit less itself, +0.0 for every unit (all
         // are finite).
         left.setCurrentDraw(0.0);
         right.setCurrentDraw(0.0);
     }
-    return noiseDrawWritten<floors>(blend, pairOf(drawL, drawR));
+}
+
+// One whole frame: its choice, taken, and the values written.
+template <NoiseDrawKind kind, Floors floors = Floors::byTruncation, class Ahead>
+CORVALITH2_ALWAYS_INLINE Pair noiseDrawFast(Ahead& left, Ahead& right, Pair blend) {
+    const NoiseDrawChoice choice = noiseDrawChoice<kind>(left, right);
+    takeNoiseDraws<kind>(left, right, choice);
+    return noiseDrawWritten<floors>(blend, choice.draws);
 }
 
 } // namespace corvalith2
