@@ -24,8 +24,9 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
     static_assert(mode == kModeTrisell || mode == kModeBrevant);
     static constexpr NoiseDrawKind kKind =
         mode == kModeTrisell ? NoiseDrawKind::trisell : NoiseDrawKind::brevant;
+    static constexpr int32_t kMaxLeft = maxLeftAdvance(kKind), kMaxRight = maxRightAdvance(kKind);
     // A run's frames and the one after them, whose choice is made ahead.
-    static constexpr int32_t kAheadCapacity = kMaxLeftAdvance * (kRunFrames + 1) + 2;
+    static constexpr int32_t kAheadCapacity = kMaxLeft * (kRunFrames + 1) + 2;
     using Ahead = NoiseAhead<kKind, kAheadCapacity>;
 
   public:
@@ -46,15 +47,14 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
     // The choice for the call's first frame.
     NoiseDrawKernel(const EngineState&, const BlockValues&, Memory& memory)
         : left_(memory.left), right_(memory.right) {
-        Ahead::reserveBoth(left_, kMaxLeftAdvance, right_, kMaxRightAdvance);
+        Ahead::reserveBoth(left_, kMaxLeft, right_, kMaxRight);
         next_ = noiseDrawChoice<kKind>(left_, right_);
     }
 
     // Before `frames` frames are output: the states they may draw, and the frame after them
     // may test.
     void reserve(int32_t frames) {
-        Ahead::reserveBoth(left_, kMaxLeftAdvance * (frames + 1), right_,
-                           kMaxRightAdvance * (frames + 1));
+        Ahead::reserveBoth(left_, kMaxLeft * (frames + 1), right_, kMaxRight * (frames + 1));
     }
 
     void noiseInto(uint32_t& noiseL, uint32_t& noiseR) const {

@@ -21,9 +21,13 @@ namespace corvalith2 {
 enum class NoiseDrawKind { trisell, brevant };
 
 // How far a frame moves a channel at most: the left is re-drawn twice, the right once, on top
-// of Trisell's first draws.
-constexpr int32_t kMaxLeftAdvance = 3;
-constexpr int32_t kMaxRightAdvance = 2;
+// of Trisell's first draws, which move each channel one state (Brevant's move none).
+constexpr int32_t maxLeftAdvance(NoiseDrawKind kind) {
+    return kind == NoiseDrawKind::trisell ? 3 : 2;
+}
+constexpr int32_t maxRightAdvance(NoiseDrawKind kind) {
+    return kind == NoiseDrawKind::trisell ? 2 : 1;
+}
 
 template <NoiseDrawKind kind, int32_t kCapacity> class NoiseAhead {
   public:

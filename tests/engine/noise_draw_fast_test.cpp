@@ -18,7 +18,7 @@ namespace {
 
 constexpr int32_t kRun = 64;
 template <NoiseDrawKind kind>
-using Ahead = NoiseAhead<kind, corvalith2::kMaxLeftAdvance * kRun + 2>;
+using Ahead = NoiseAhead<kind, corvalith2::maxLeftAdvance(kind) * kRun + 2>;
 
 // Runs both forms side by side over random blends in runs of random length, as the engine
 // reserves them, and compares every output, state and carried draw. Brevant starts from a
@@ -37,8 +37,8 @@ template <NoiseDrawKind kind> void expectSameAsWritten(uint32_t seedL, uint32_t 
     std::set<std::pair<uint32_t, uint32_t>> advances; // how far each channel moved
     for (int run = 0; run < 3000; ++run) {
         const int32_t n = runLength(random);
-        Ahead<kind>::reserveBoth(left, corvalith2::kMaxLeftAdvance * n, right,
-                                 corvalith2::kMaxRightAdvance * n);
+        Ahead<kind>::reserveBoth(left, corvalith2::maxLeftAdvance(kind) * n, right,
+                                 corvalith2::maxRightAdvance(kind) * n);
         for (int32_t i = 0; i < n; ++i) {
             const double bl = blend(random), br = blend(random);
             double wantL, wantR;
