@@ -16,10 +16,11 @@ namespace fast {
 // states generated ahead (noise_draw_fast.h), reserved before each run's outputs. They advance
 // the noise the input guard reads.
 //
-// Each frame's re-draws are chosen while the frame before it is written: the choice is a chain
-// from one frame's advance through the next frame's loads and tests, and chosen just before
-// the output it held each frame's output back by that chain's latency. The states move only
-// when a frame is written, so the current states are always those the written frames left.
+// Each frame's re-draws are chosen while the frame before it is written. A choice waits on the
+// frame before's advance, through the loads of its draws and the tests; made just before its
+// own output, it held that output back by the chain's latency, and made a frame early no
+// output waits on it. The states move only as a frame is written, so the current states are
+// always those the written frames left.
 template <OutputMode mode, Floors floors> class NoiseDrawKernel {
     static_assert(mode == kModeTrisell || mode == kModeBrevant);
     static constexpr NoiseDrawKind kKind =
