@@ -58,7 +58,7 @@ struct SplitLanes {
 // The bands of the frames between the split and the finishing, and the lows the split's stages
 // hand on, kept by frame number modulo kRingFrames: the finishing trails the split by
 // kFinishingLag frames, so no more frames than that and the one being split are in flight.
-constexpr int32_t kFinishingLag = 4;
+constexpr int32_t kFinishingLag = 3;
 constexpr int32_t kRingFrames = 8;
 static_assert(kFinishingLag >= 3, "a frame's lower bands come out of the pass two frames on");
 static_assert((kRingFrames & (kRingFrames - 1)) == 0 && kRingFrames > kFinishingLag,

@@ -88,11 +88,13 @@ Rendered<Sample> render(EngineState s, const BlockValues& b, const std::vector<d
                         const std::vector<double>& inR) {
     const std::vector<Sample> l(inL.begin(), inL.end()), r(inR.begin(), inR.end());
     Rendered<Sample> out{std::vector<Sample>(l.size()), std::vector<Sample>(l.size()), {}};
-    const int32_t sizes[] = {1, 7, 64, 513, 2};
+    // Shorter than the split pipeline's lag, as long, one longer, one run and several runs.
+    const int32_t sizes[] = {1, 7, 64, 513, 2, 3, 4};
+    constexpr int kSizes = sizeof sizes / sizeof sizes[0];
     size_t start = 0;
     for (int block = 0; start < l.size(); ++block) {
         const int32_t n =
-            std::min<int32_t>(sizes[block % 5], static_cast<int32_t>(l.size() - start));
+            std::min<int32_t>(sizes[block % kSizes], static_cast<int32_t>(l.size() - start));
         const Sample* in[] = {l.data() + start, r.data() + start};
         Sample* o[] = {out.left.data() + start, out.right.data() + start};
         corvalith2::runBlockInMode<Sample, Form>(b.ditherMode, s, b, in, o, n);
