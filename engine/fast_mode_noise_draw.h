@@ -48,7 +48,7 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
     // The choice for the call's first frame.
     NoiseDrawKernel(const EngineState&, const BlockValues&, Memory& memory)
         : left_(memory.left), right_(memory.right) {
-        Ahead::reserveBoth(left_, kMaxLeft, right_, kMaxRight);
+        reserve(0);
         next_ = noiseDrawChoice<kKind>(left_, right_);
     }
 
