@@ -7,7 +7,7 @@
 #include "literal_chain.h"
 #include "music_signal.h"
 #include "output_mode.h"
-#include "parameters.h"
+#include "parameter_table.h"
 
 #include <benchmark/benchmark.h>
 
@@ -233,7 +233,7 @@ const int registered = [] {
         for (int32_t frames : kCallSizes) {
             const std::string suffix =
                 std::string("/") + settings->name + "/" + std::to_string(frames);
-            const float dither = corvalith2::ParameterSet::kDefaults[corvalith2::kDither];
+            const float dither = corvalith2::kParameterTable[corvalith2::kDither].defaultValue;
             const OutputMode mode = corvalith2::outputModeOf(corvalith2::ditherModeFor(dither));
             benchmark::RegisterBenchmark(("calls/float" + suffix).c_str(), chain<float>, *settings,
                                          mode, 44100.0f, frames);

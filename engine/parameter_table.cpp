@@ -18,12 +18,15 @@ void copyText(const char* source, char* text, int32_t maxLength) {
     text[kept] = 0;
 }
 
-bool equalIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b)))
+// Whether the text is the label in any case, with nothing but white space after it.
+bool namesLabel(const char* text, const char* label) {
+    for (; *text && *label; ++text, ++label)
+        if (std::tolower(static_cast<unsigned char>(*text)) !=
+            std::tolower(static_cast<unsigned char>(*label)))
             return false;
-    return *a == *b;
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    return !*text && !*label;
 }
 
 } // namespace
@@ -54,7 +57,7 @@ bool valueFromText(int32_t index, const char* text, float& value) {
         ++text;
     if (parameter->display == ValueDisplay::ModeLabel) {
         for (int32_t mode = 0; mode < kNumOutputModes; ++mode) {
-            if (equalIgnoringCase(text, kOutputModeLabels[mode])) {
+            if (namesLabel(text, kOutputModeLabels[mode])) {
                 value = ditherValueFor(static_cast<OutputMode>(mode));
                 return true;
             }
@@ -68,7 +71,13 @@ bool valueFromText(int32_t index, const char* text, float& value) {
     if (*end || !std::isfinite(number) || number < parameter->minimum ||
         number > parameter->maximum)
         return false;
-    value = static_cast<float>(number);
+    // The nearest float may lie just inside the number, towards zero, where the truncated digits
+    // of its text end one lower ("0.699999" reads as a float that shows "0.699998"): the float
+    // just beyond shows the text it was read from.
+    float nearest = static_cast<float>(number);
+    if (std::fabs(static_cast<double>(nearest)) < std::fabs(number))
+        nearest = std::nextafter(nearest, number < 0.0 ? -HUGE_VALF : HUGE_VALF);
+    value = std::fmin(std::fmax(nearest, parameter->minimum), parameter->maximum);
     return true;
 }
 

@@ -48,7 +48,19 @@ constexpr bool describesItsIndex() {
         if (kParameterTable[i].index != static_cast<ParameterIndex>(i)) return false;
     return true;
 }
-static_assert(describesItsIndex(), "the table lists the parameters in index order");
+static_assert(describesItsIndex(),
+              "kParameterTable lists every ParameterIndex, in index order, one entry each");
+
+constexpr bool describesEveryParameterWhole() {
+    for (const ParameterDescription& parameter : kParameterTable)
+        if (!parameter.name || !*parameter.name || !parameter.symbol || !*parameter.symbol ||
+            !parameter.label || !(parameter.minimum <= parameter.defaultValue) ||
+            !(parameter.defaultValue <= parameter.maximum))
+            return false;
+    return true;
+}
+static_assert(describesEveryParameterWhole(),
+              "every parameter has a name, a symbol, a label and a default inside its range");
 
 inline const ParameterDescription* describeParameter(int32_t index) {
     return index >= 0 && index < kNumParameters ? &kParameterTable[index] : nullptr;
@@ -65,7 +77,8 @@ bool writeValueText(int32_t index, float value, char* text, int32_t maxLength);
 
 // The value a text stands for: a number in the parameter's range or, for Dither, a mode's label
 // in any case (giving the value that selects the middle of that mode's range, 1.0 for Bypass).
-// Returns false, leaving value alone, for a text that is neither.
+// A number's value shows that number's text again. Returns false, leaving value alone, for a
+// text that is neither.
 bool valueFromText(int32_t index, const char* text, float& value);
 
 } // namespace corvalith2

@@ -1,12 +1,14 @@
 #include "parameters.h"
 
+#include "parameter_table.h"
+
 #include <cmath>
 
 namespace corvalith2 {
 
 ParameterSet::ParameterSet() {
     for (int32_t i = 0; i < kNumParameters; ++i)
-        values_[i].store(kDefaults[i], std::memory_order_relaxed);
+        values_[i].store(kParameterTable[i].defaultValue, std::memory_order_relaxed);
 }
 
 ParameterSet& ParameterSet::operator=(const ParameterSet& other) {

@@ -36,9 +36,7 @@ struct ParameterValues {
 // the next processing call.
 class ParameterSet {
   public:
-    static constexpr std::array<float, kNumParameters> kDefaults = {0.0f, 0.0f, 0.5f, 0.5f,
-                                                                    0.5f, 0.5f, 1.0f};
-
+    // Each value starts at its default (parameter_table.h).
     ParameterSet();
     // Copies take each value whole; an engine can be copied to compare two futures.
     ParameterSet(const ParameterSet& other) { *this = other; }

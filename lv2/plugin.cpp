@@ -1,7 +1,8 @@
 // The LV2 binding: the same engine as the VST module, driven through LV2's port interface.
-// Ports 0 to 6 are the seven controls in the engine's parameter order, so that a port's index
-// is its parameter's index; the audio ports follow. Corvalith2.ttl describes the same ports.
+// The ports are those of ports.h: the controls first, a port's index its parameter's index,
+// then the audio ports. Corvalith2.ttl is written from the same lists.
 #include "engine.h"
+#include "ports.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/core/lv2_util.h>
@@ -18,13 +19,7 @@
 namespace {
 
 using corvalith2::kNumParameters;
-
-enum PortIndex : uint32_t {
-    kInputLeft = kNumParameters,
-    kInputRight,
-    kOutputLeft,
-    kOutputRight,
-};
+using namespace corvalith2::lv2;
 
 struct Instance {
     explicit Instance(float rate) : sampleRate(rate) {}

@@ -5,7 +5,7 @@
 #include "built_module.h"
 #include "lilv_bundle.h"
 #include "music_signal.h"
-#include "parameters.h"
+#include "parameter_table.h"
 #include "plugin_host.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ using Controls = std::array<float, corvalith2::kNumParameters>;
 Controls defaultsWithDither(float dither) {
     Controls controls;
     for (int32_t i = 0; i < corvalith2::kNumParameters; ++i)
-        controls[i] = corvalith2::ParameterSet::kDefaults[i];
+        controls[i] = corvalith2::kParameterTable[i].defaultValue;
     controls[corvalith2::kDither] = dither;
     controls[corvalith2::kDrive] = 0.8f; // into the clipper on the loud passages
     return controls;
