@@ -6,7 +6,7 @@
 #include "input_guard.h"
 #include "literal_chain.h"
 #include "music_signal.h"
-#include "output_mode.h"
+#include "output_modes.h"
 #include "parameter_table.h"
 
 #include <benchmark/benchmark.h>

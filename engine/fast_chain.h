@@ -10,7 +10,7 @@
 #include "fast_mode_trend.h"
 #include "fast_passes.h"
 #include "fast_split_quad.h"
-#include "output_mode.h"
+#include "output_modes.h"
 #include "stereo_pair.h"
 
 #include <cstdint>
@@ -94,33 +94,11 @@ CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockVal
     return stagesCheck.allFinite();
 }
 
-template <class Sample, OutputMode mode, Floors floors> struct KernelOf {
-    using type = UnchangedKernel;
-};
-template <class Sample, Floors floors> struct KernelOf<Sample, kModeMulv, floors> {
-    using type = TrendKernel<kModeMulv, floors>;
-};
-template <class Sample, Floors floors> struct KernelOf<Sample, kModeQuorvane, floors> {
-    using type = TrendKernel<kModeQuorvane, floors>;
-};
-template <class Sample, Floors floors> struct KernelOf<Sample, kModeTrisell, floors> {
-    using type = NoiseDrawKernel<kModeTrisell, floors>;
-};
-template <class Sample, Floors floors> struct KernelOf<Sample, kModeBrevant, floors> {
-    using type = NoiseDrawKernel<kModeBrevant, floors>;
-};
-template <class Sample, Floors floors> struct KernelOf<Sample, kModeZell, floors> {
-    using type = BenfordKernel<floors>;
-};
-template <class Sample, Floors floors> struct KernelOf<Sample, kModeBypass, floors> {
-    using type = FloatDitherKernel<Sample>;
-};
-
 template <class Sample, OutputMode mode, Floors floors, class Split = SplitLanes>
 bool runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
               Sample* const* outputs, int32_t sampleFrames) {
-    return runBlockWith<Sample, typename KernelOf<Sample, mode, floors>::type, Split>(
-        s, b, inputs, outputs, sampleFrames);
+    return runBlockWith<Sample, typename OutputModeParts<mode>::template Kernel<Sample, floors>,
+                        Split>(s, b, inputs, outputs, sampleFrames);
 }
 
 #if defined(CORVALITH2_SSE2_PAIRS) && !defined(__SSE4_1__) &&                                      \

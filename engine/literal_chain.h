@@ -6,7 +6,7 @@
 #include "engine_state.h"
 #include "float_dither.h"
 #include "input_guard.h"
-#include "output_mode.h"
+#include "output_modes.h"
 
 #include <cstdint>
 
@@ -46,22 +46,7 @@ void runBlockLiteral(EngineState& s, const BlockValues& b, const Sample* const* 
         throughGlue(s, b, inputL, inputR, blendL, blendR);
 
         double finalL, finalR;
-        if constexpr (mode == kModeMulv) {
-            s.trend.stepMulv(b.histWindow, blendL, blendR, finalL, finalR);
-        } else if constexpr (mode == kModeQuorvane) {
-            s.trend.stepQuorvane(b.histWindow, blendL, blendR, finalL, finalR);
-        } else if constexpr (mode == kModeTrisell) {
-            NoiseDrawDither::stepTrisell(s.noiseL, s.noiseR, blendL, blendR, finalL, finalR);
-        } else if constexpr (mode == kModeBrevant) {
-            s.noiseDraw.stepBrevant(s.noiseL, s.noiseR, blendL, blendR, finalL, finalR);
-        } else if constexpr (mode == kModeZell) {
-            s.benford.step(blendL, blendR, finalL, finalR);
-        } else if constexpr (mode == kModeBypass) {
-            FloatDither<Sample>::step(s.noiseL, s.noiseR, blendL, blendR, finalL, finalR);
-        } else {
-            finalL = blendL;
-            finalR = blendR;
-        }
+        OutputModeParts<mode>::template step<Sample>(s, b, blendL, blendR, finalL, finalR);
         outL[i] = static_cast<Sample>(finalL);
         outR[i] = static_cast<Sample>(finalR);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output_mode.h"
+#include "output_modes.h"
 #include "parameters.h"
 
 #include <array>
@@ -27,10 +27,8 @@ struct ParameterDescription {
     int32_t stepCount;
 };
 
-// The output modes' labels, in the order Dither selects them.
-inline constexpr std::array<const char*, kModeBypass + 1> kOutputModeLabels = {
-    "Mulv", "Quorvane", "Trisell", "Brevant", "Zell", "Bypass"};
-inline constexpr int32_t kNumOutputModes = static_cast<int32_t>(kOutputModeLabels.size());
+// The output modes' labels, in the order Dither selects them (each from its mode's header).
+inline constexpr std::array<const char*, kNumOutputModes> kOutputModeLabels = kModeLabels;
 
 inline constexpr std::array<ParameterDescription, kNumParameters> kParameterTable = {{
     {kSidepas, "Sidepas", "sidepas", "", 0.0f, 0.0f, 1.0f, ValueDisplay::Number, 0},

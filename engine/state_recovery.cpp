@@ -1,11 +1,14 @@
 #include "state_recovery.h"
 
 #include "cpu_features.h"
+#include "output_modes.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 // The check has a build for processors with AVX2 (not on Windows, whose compilers cannot
 // align the stack for AVX's wider spills), into which it is inlined whole (clang's flatten
@@ -93,27 +96,28 @@ bool holdsOnlyFiniteValues(const EngineState& s) {
 
 namespace {
 
-CORVALITH2_CHECK_INLINE bool modePartHoldsOnlyFinite(OutputMode mode, const EngineState& s) {
-    // What each mode writes besides the chain's stages, as the fast chain's kernels store it
-    // (fast_mode_*.h). Mode 2 writes no draws, but shares the part with mode 3.
+// The exponent carries of the part of the state a mode writes besides the chain's stages, as
+// its header names it (modes/): none for a mode without one.
+template <OutputMode mode> CORVALITH2_CHECK_INLINE uint64_t modePartCarries(const EngineState& s) {
+    const auto part = OutputModeParts<mode>::statePart(s);
+    if constexpr (std::is_same_v<decltype(part), const std::nullptr_t>)
+        return 0;
+    else
+        return exponentCarriesOf(s, *part);
+}
+
+template <std::size_t... m>
+CORVALITH2_CHECK_INLINE bool modePartHoldsOnlyFinite(OutputMode mode, const EngineState& s,
+                                                     std::index_sequence<m...>) {
     uint64_t carries = 0;
-    switch (mode) {
-    case kModeMulv:
-    case kModeQuorvane:
-        carries |= exponentCarriesOf(s, s.trend);
-        break;
-    case kModeTrisell:
-    case kModeBrevant:
-        carries |= exponentCarriesOf(s, s.noiseDraw);
-        break;
-    case kModeZell:
-        carries |= exponentCarriesOf(s, s.benford);
-        break;
-    case kModeBypass:
-    case kModeUnchanged:
-        break;
-    }
+    (void)((mode == static_cast<OutputMode>(m) &&
+            (carries = modePartCarries<static_cast<OutputMode>(m)>(s), true)) ||
+           ...);
     return (carries & kSignBit) == 0;
+}
+
+CORVALITH2_CHECK_INLINE bool modePartHoldsOnlyFinite(OutputMode mode, const EngineState& s) {
+    return modePartHoldsOnlyFinite(mode, s, std::make_index_sequence<kNumChainModes>{});
 }
 
 #if defined(CORVALITH2_CHECK_BUILT_FOR_AVX2)

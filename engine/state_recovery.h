@@ -12,10 +12,9 @@ namespace corvalith2 {
 bool holdsOnlyFiniteValues(const EngineState& state);
 
 // The same check over only the part of the state that a call in the mode writes besides the
-// chain's stages (the trend rounding for modes 0 and 1, the noise draws for modes 2 and 3, the
-// Benford quantizer for mode 4, nothing for the others): the fast chain checks the stages'
-// values as it stores them (FiniteCheck). On a state that was all finite before the call,
-// the two together agree with holdsOnlyFiniteValues after it.
+// chain's stages, as the mode's header names it (modes/): the fast chain checks the stages'
+// values as it stores them (FiniteCheck). On a state that was all finite before the call, the
+// two together agree with holdsOnlyFiniteValues after it.
 bool modePartHoldsOnlyFiniteValues(OutputMode mode, const EngineState& state);
 
 void restartKeepingNoise(EngineState& state);

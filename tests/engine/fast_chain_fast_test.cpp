@@ -3,7 +3,7 @@
 #include "fast_chain.h"
 #include "literal_chain.h"
 #include "music_signal.h"
-#include "output_mode.h"
+#include "output_modes.h"
 #include "state_bits.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 
 #include "engine.h"
 #include "music_signal.h"
-#include "output_mode.h"
+#include "output_modes.h"
 #include "parameters.h"
 #include "runtime_math.h"
 #include "state_bits.h"

@@ -1,7 +1,7 @@
 #include "block_values.h"
 #include "engine.h"
 #include "input_guard.h"
-#include "output_mode.h"
+#include "output_modes.h"
 #include "stereo_block.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "engine.h"
 #include "fast_chain.h"
 #include "music_signal.h"
-#include "output_mode.h"
+#include "output_modes.h"
 #include "state_bits.h"
 #include "state_recovery.h"
 #include "stereo_block.h"
