@@ -1,6 +1,7 @@
 // Cost of the whole chain per stereo frame, and the floor under it: the sine and cosine calls
 // the chain cannot avoid at the same settings, on the arguments the chain itself produces.
 #include "block_values.h"
+#include "control_settings.h"
 #include "engine.h"
 #include "engine_state.h"
 #include "input_guard.h"
@@ -27,33 +28,14 @@ constexpr int32_t kBlockFrames = 512;
 // lv2apply calls the LV2 build one frame at a time: each call's own cost must stay small.
 constexpr int32_t kCallSizes[] = {1, 16, 64, 512};
 
-struct Settings {
-    const char* name;
-    float sidepass, glue, scope, skronk, girth, drive;
-};
-constexpr Settings kDefaultSettings = {"default", 0.0f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f};
-constexpr Settings kAllActive = {"allActive", 0.4f, 0.6f, 0.7f, 0.3f, 0.65f, 0.6f};
-
-void applySettings(Engine& engine, const Settings& s, float dither) {
-    engine.setParameter(corvalith2::kSidepas, s.sidepass);
-    engine.setParameter(corvalith2::kGlue, s.glue);
-    engine.setParameter(corvalith2::kScope, s.scope);
-    engine.setParameter(corvalith2::kSkronk, s.skronk);
-    engine.setParameter(corvalith2::kGirth, s.girth);
-    engine.setParameter(corvalith2::kDrive, s.drive);
-    engine.setParameter(corvalith2::kDither, dither);
-}
-
 const MusicSignal& signalAt(double rate) {
     static const MusicSignal at44100(44100.0, static_cast<size_t>(44100.0 * kSignalSeconds));
     static const MusicSignal at192000(192000.0, static_cast<size_t>(192000.0 * kSignalSeconds));
     return rate < 100000.0 ? at44100 : at192000;
 }
 
-corvalith2::BlockValues blockValuesFor(const Settings& s, double dither, float rate) {
-    const corvalith2::ParameterValues p = {s.sidepass, s.glue,  s.scope, s.skronk,
-                                           s.girth,    s.drive, dither};
-    return corvalith2::BlockValues::compute(rate, p);
+corvalith2::BlockValues blockValuesFor(const ControlSettings& s, double dither, float rate) {
+    return corvalith2::BlockValues::compute(rate, parameterValuesOf(s, dither));
 }
 
 template <class Sample> struct Buffers {
@@ -73,7 +55,7 @@ void process(Engine& engine, const Sample* const* in, Sample* const* out, int32_
 }
 
 template <class Sample>
-void chain(benchmark::State& state, const Settings& settings, OutputMode mode, float rate,
+void chain(benchmark::State& state, const ControlSettings& settings, OutputMode mode, float rate,
            int32_t blockFrames) {
     Buffers<Sample> buffers(signalAt(rate));
     Engine engine([] { return 1; });
@@ -95,7 +77,8 @@ void chain(benchmark::State& state, const Settings& settings, OutputMode mode, f
 
 // The chain as each stage is written (literal_chain.h), on the engine's state without the
 // Engine around it, for the speed-up of the fast form.
-void literalChain(benchmark::State& state, const Settings& settings, OutputMode mode, float rate) {
+void literalChain(benchmark::State& state, const ControlSettings& settings, OutputMode mode,
+                  float rate) {
     Buffers<double> buffers(signalAt(rate));
     const Engine engine([] { return 1; });
     corvalith2::EngineState s = engine.state();
@@ -173,7 +156,7 @@ Recorded cosOf(Recorded x) {
     return std::cos(x.v);
 }
 
-RequiredCalls recordRequiredCalls(const Settings& settings, float rate) {
+RequiredCalls recordRequiredCalls(const ControlSettings& settings, float rate) {
     const Engine engine([] { return 1; });
     const corvalith2::BlockValues b =
         blockValuesFor(settings, corvalith2::ditherValueFor(corvalith2::kModeUnchanged), rate);
@@ -191,7 +174,7 @@ RequiredCalls recordRequiredCalls(const Settings& settings, float rate) {
     return calls;
 }
 
-void floorOfRequiredMaths(benchmark::State& state, const Settings& settings, float rate) {
+void floorOfRequiredMaths(benchmark::State& state, const ControlSettings& settings, float rate) {
     const RequiredCalls calls = recordRequiredCalls(settings, rate);
     const size_t frames = signalAt(rate).left.size();
     for (auto _ : state) {
@@ -209,7 +192,7 @@ void floorOfRequiredMaths(benchmark::State& state, const Settings& settings, flo
 }
 
 const int registered = [] {
-    for (const Settings* settings : {&kDefaultSettings, &kAllActive}) {
+    for (const ControlSettings* settings : {&kDefaultControls, &kAllActiveControls}) {
         for (float rate : {44100.0f, 192000.0f}) {
             const std::string suffix =
                 std::string("/") + settings->name + "/" + std::to_string(static_cast<int>(rate));
@@ -222,14 +205,14 @@ const int registered = [] {
                                              mode, rate, kBlockFrames);
                 benchmark::RegisterBenchmark(("double" + name).c_str(), chain<double>, *settings,
                                              mode, rate, kBlockFrames);
-                if (settings == &kAllActive)
+                if (settings == &kAllActiveControls)
                     benchmark::RegisterBenchmark(("literal" + name).c_str(), literalChain,
                                                  *settings, mode, rate);
             }
         }
     }
     // The cost of a call's own work: the default mode at 44.1 kHz, by frames per call.
-    for (const Settings* settings : {&kDefaultSettings, &kAllActive}) {
+    for (const ControlSettings* settings : {&kDefaultControls, &kAllActiveControls}) {
         for (int32_t frames : kCallSizes) {
             const std::string suffix =
                 std::string("/") + settings->name + "/" + std::to_string(frames);

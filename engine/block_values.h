@@ -31,7 +31,7 @@ struct BlockValues {
         BlockValues b;
         b.rateScale = rateScaleFor(sampleRate);
         b.ditherMode = ditherModeFor(p.dither);
-        b.input = InputCoefficients::compute(p.drive, p.sidepass, b.rateScale);
+        b.input = InputCoefficients::compute(p.drive, p.sidepas, b.rateScale);
         b.split = BandSplitCoefficients::compute(p.skronk, b.rateScale);
         b.shaping = BandShapingCoefficients::compute(p.girth, p.skronk, p.scope, b.rateScale);
         b.clipper = ClipperCoefficients::compute(p.drive);

@@ -39,8 +39,8 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
 
         Memory(const EngineState& s, const BlockValues&) : left(s.noiseL), right(s.noiseR) {
             if constexpr (kKind == NoiseDrawKind::brevant) {
-                left.setCurrentDraw(left.currentUnit() - s.noiseDraw.prevDrawL);
-                right.setCurrentDraw(right.currentUnit() - s.noiseDraw.prevDrawR);
+                left.setCurrentDraw(left.currentUnit() - s.noiseDraw.prevUnitL);
+                right.setCurrentDraw(right.currentUnit() - s.noiseDraw.prevUnitR);
             }
         }
     };
@@ -75,8 +75,8 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
         noiseInto(s.noiseL, s.noiseR);
         // The units the last frame took (see noiseDrawChoice).
         if (kKind == NoiseDrawKind::brevant && sampleFrames > 0) {
-            s.noiseDraw.prevDrawL = left_.currentUnit();
-            s.noiseDraw.prevDrawR = right_.currentUnit();
+            s.noiseDraw.prevUnitL = left_.currentUnit();
+            s.noiseDraw.prevUnitR = right_.currentUnit();
         }
     }
 

@@ -10,15 +10,15 @@ namespace corvalith2 {
 
 struct InputCoefficients {
     double driveGain;
-    double sidepassCoef;
-    double sidepassRetain; // 1 - sidepassCoef, shared by all three low-passes
+    double sidepasCoef;
+    double sidepasRetain; // 1 - sidepasCoef, shared by all three low-passes
 
-    static InputCoefficients compute(double drive, double sidepass, double rateScale) {
+    static InputCoefficients compute(double drive, double sidepas, double rateScale) {
         const double driveAmount = drive - 0.5;
         // The cube is rounded to single precision before it scales the coefficient.
-        const double cube = static_cast<double>(static_cast<float>(std::pow(sidepass, 3.0)));
-        const double sidepassCoef = cube * (0.1 / rateScale);
-        return {driveAmount + 1.0, sidepassCoef, 1.0 - sidepassCoef};
+        const double cube = static_cast<double>(static_cast<float>(std::pow(sidepas, 3.0)));
+        const double sidepasCoef = cube * (0.1 / rateScale);
+        return {driveAmount + 1.0, sidepasCoef, 1.0 - sidepasCoef};
     }
 };
 
@@ -52,16 +52,16 @@ template <class V> struct InputStageOf {
         const V r = inputR * k.driveGain;
         const V mid = l + r;
         const V side = l - r;
-        const V s = side * k.sidepassCoef;
+        const V s = side * k.sidepasCoef;
         V first;
         if (sideLowFlip) {
-            sideLowA = sideLowA * k.sidepassRetain + s;
+            sideLowA = sideLowA * k.sidepasRetain + s;
             first = sideLowA;
         } else {
-            sideLowB = sideLowB * k.sidepassRetain + s;
+            sideLowB = sideLowB * k.sidepasRetain + s;
             first = sideLowB;
         }
-        sideLow2 = sideLow2 * k.sidepassRetain + first * k.sidepassCoef;
+        sideLow2 = sideLow2 * k.sidepasRetain + first * k.sidepasCoef;
         const V sideOut = side - sine(sideLow2);
         sideLowFlip = !sideLowFlip;
         splitInL = (sideOut + mid) * 0.5;

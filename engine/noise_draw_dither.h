@@ -33,13 +33,13 @@ template <Floors floors, class V> CORVALITH2_ALWAYS_INLINE V noiseDrawWritten(V 
 // Modes 2 ("Trisell") and 3 ("Brevant"): a random offset of up to one step, re-drawn (left,
 // right, left) while the two channels' offsets lie closer than half a step, then floor.
 struct NoiseDrawDither {
-    double prevDrawL = 0.0;
-    double prevDrawR = 0.0;
+    double prevUnitL = 0.0;
+    double prevUnitR = 0.0;
 
     template <class Visit, class... Self>
     static constexpr void forEachField(Visit&& visit, Self&... s) {
-        visit(s.prevDrawL...);
-        visit(s.prevDrawR...);
+        visit(s.prevUnitL...);
+        visit(s.prevUnitR...);
     }
 
     static bool tooClose(double drawL, double drawR) { return std::fabs(drawL - drawR) < 0.5; }
@@ -65,25 +65,25 @@ struct NoiseDrawDither {
     // first draws read the states without advancing them.
     void stepBrevant(uint32_t& noiseL, uint32_t& noiseR, double blendL, double blendR,
                      double& finalL, double& finalR) {
-        auto take = [](uint32_t noise, double& prevDraw) {
+        auto take = [](uint32_t noise, double& prevUnit) {
             const double u = noiseUnit(noise);
-            const double drawn = brevantDraw(u, prevDraw);
-            prevDraw = u;
+            const double drawn = brevantDraw(u, prevUnit);
+            prevUnit = u;
             return drawn;
         };
-        double drawL = take(noiseL, prevDrawL);
-        double drawR = take(noiseR, prevDrawR);
+        double drawL = take(noiseL, prevUnitL);
+        double drawR = take(noiseR, prevUnitR);
         if (tooClose(drawL, drawR)) {
             noiseL = xorshiftStep(noiseL);
-            drawL = take(noiseL, prevDrawL);
+            drawL = take(noiseL, prevUnitL);
         }
         if (tooClose(drawL, drawR)) {
             noiseR = xorshiftStep(noiseR);
-            drawR = take(noiseR, prevDrawR);
+            drawR = take(noiseR, prevUnitR);
         }
         if (tooClose(drawL, drawR)) {
             noiseL = xorshiftStep(noiseL);
-            drawL = take(noiseL, prevDrawL);
+            drawL = take(noiseL, prevUnitL);
         }
         finalL = noiseDrawWritten<Floors::byTruncation>(blendL, drawL);
         finalR = noiseDrawWritten<Floors::byTruncation>(blendR, drawR);

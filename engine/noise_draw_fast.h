@@ -134,9 +134,9 @@ struct NoiseDrawChoice {
 
 // The re-draws of one frame of NoiseDrawDither::stepTrisell or stepBrevant on states reserved
 // ahead, decided without moving. Trisell's first draws already advance; Brevant's read the
-// current states against the unit each channel last took (prevDrawL/R), a draw kept in the
+// current states against the unit each channel last took (prevUnitL/R), a draw kept in the
 // current entry (see setCurrentDraw). After a frame, the unit a channel last took is its
-// current state's, so prevDrawL/R need not be kept: they are the current states' units
+// current state's, so prevUnitL/R need not be kept: they are the current states' units
 // (currentUnit) whenever they are stored.
 template <NoiseDrawKind kind, class Ahead>
 CORVALITH2_ALWAYS_INLINE NoiseDrawChoice noiseDrawChoice(const Ahead& left, const Ahead& right) {

@@ -22,7 +22,7 @@ enum ParameterIndex : int32_t {
 
 // The values one processing call works with, widened to double once at its start.
 struct ParameterValues {
-    double sidepass;
+    double sidepas;
     double glue;
     double scope;
     double skronk;

@@ -88,14 +88,6 @@ CORVALITH2_CHECK_INLINE uint64_t exponentCarriesOf(const EngineState& s, const P
     return carries;
 }
 
-} // namespace
-
-bool holdsOnlyFiniteValues(const EngineState& s) {
-    return (exponentCarriesOf(s, s) & kSignBit) == 0;
-}
-
-namespace {
-
 // The exponent carries of the part of the state a mode writes besides the chain's stages, as
 // its header names it (modes/): none for a mode without one.
 template <OutputMode mode> CORVALITH2_CHECK_INLINE uint64_t modePartCarries(const EngineState& s) {

@@ -5,6 +5,7 @@
 // - while every input stays within the ranges hosts are meant to use, splitting a block into
 //   two calls changes no output bit, since the state simply carries on from call to call.
 #include "engine.h"
+#include "finite_state.h"
 #include "fuzz_input.h"
 #include "state_recovery.h"
 
@@ -130,8 +131,8 @@ void processBlock(ByteReader& in, Engine& engine, float rate, bool& historyNomin
     Sample* secondOut[] = {splitL.data() + split, splitR.data() + split};
     run<Sample>(twin, secondIn, secondOut, frames - split, rate);
 
-    require(corvalith2::holdsOnlyFiniteValues(engine.state()));
-    require(corvalith2::holdsOnlyFiniteValues(twin.state()));
+    require(holdsOnlyFiniteValues(engine.state()));
+    require(holdsOnlyFiniteValues(twin.state()));
     if (!historyNominal || frames == 0) return;
     require(std::memcmp(wholeL.data(), splitL.data(), frames * sizeof(Sample)) == 0);
     require(std::memcmp(wholeR.data(), splitR.data(), frames * sizeof(Sample)) == 0);

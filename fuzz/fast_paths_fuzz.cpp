@@ -87,7 +87,7 @@ EngineState fuzzedState(ByteReader& in) {
         s.glueR.glueFollow = anyValue(in);
         s.input.sideLow2 = anyValue(in);
         s.input.sideLowFlip = in.byte() & 1;
-        s.noiseDraw.prevDrawL = anyValue(in);
+        s.noiseDraw.prevUnitL = anyValue(in);
     }
     s.noiseL = in.raw<uint32_t>() | 1u;
     s.noiseR = in.raw<uint32_t>() | 1u;
@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The whole chain.
     const EngineState start = fuzzedState(in);
     corvalith2::ParameterValues p;
-    double* fields[] = {&p.sidepass, &p.glue, &p.scope, &p.skronk, &p.girth, &p.drive};
+    double* fields[] = {&p.sidepas, &p.glue, &p.scope, &p.skronk, &p.girth, &p.drive};
     for (double* field : fields)
         *field = in.byte() < 192 ? in.upTo(1000) / 1000.0 : static_cast<double>(hostFloat(in));
     p.dither = (in.upTo(6) + 0.5) / 5.999; // modes 0 to 5, and 6 leaves the pair unchanged

@@ -51,8 +51,6 @@ class Corvalith2 : public AudioEffectX {
     int32_t canDo(char* text) override;
     VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }
 
-    const corvalith2::Engine& signalEngine() const { return engine_; }
-
   private:
     char programName_[kVstMaxProgNameLen + 1] = {};
     std::array<std::string_view, 3> canDoSet_;

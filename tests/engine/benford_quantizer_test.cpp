@@ -1,5 +1,6 @@
 #include "benford_quantizer.h"
 #include "noise.h"
+#include "sample_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,6 @@ using corvalith2::leadDigit;
 
 namespace {
 
-constexpr double kStepsPerUnit = 8388608.0;
-constexpr double kUnitsPerStep = 1.1920928955078125e-07;
 constexpr int32_t kNoDigit = 10;
 constexpr uint32_t kLargestCount = 1u << 25;
 
@@ -25,10 +24,6 @@ int32_t decimalLeadDigit(uint32_t n) {
     while (n >= 10)
         n /= 10;
     return static_cast<int32_t>(n);
-}
-
-double blendFor(double steps) {
-    return steps / kStepsPerUnit;
 }
 
 DigitCounts scaledBy(DigitCounts counts, double factor) {

@@ -36,8 +36,8 @@ SplitIn expectedAtUnityGain(double inputL, double inputR, double sideLow2) {
 
 TEST(InputStage, DriveGainAndSidepasCoefficientAtTheirReferencePoints) {
     struct Case {
-        double drive, sidepass, rateScale;
-        double driveGain, sidepassCoef;
+        double drive, sidepas, rateScale;
+        double driveGain, sidepasCoef;
     };
     const Case cases[] = {
         {0.0, 0.0, 1.0, 0.5, 0.0},          {0.5, 0.0, 1.0, 1.0, 0.0},
@@ -46,23 +46,23 @@ TEST(InputStage, DriveGainAndSidepasCoefficientAtTheirReferencePoints) {
         {0.5, 0.5, 2.0, 1.0, 0.125 * 0.05},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "drive " << c.drive << " sidepass " << c.sidepass
+        SCOPED_TRACE(testing::Message() << "drive " << c.drive << " sidepas " << c.sidepas
                                         << " rateScale " << c.rateScale);
-        const InputCoefficients k = InputCoefficients::compute(c.drive, c.sidepass, c.rateScale);
+        const InputCoefficients k = InputCoefficients::compute(c.drive, c.sidepas, c.rateScale);
         EXPECT_EQ(k.driveGain, c.driveGain);
-        EXPECT_EQ(k.sidepassCoef, c.sidepassCoef);
-        EXPECT_EQ(k.sidepassRetain, 1.0 - c.sidepassCoef);
+        EXPECT_EQ(k.sidepasCoef, c.sidepasCoef);
+        EXPECT_EQ(k.sidepasRetain, 1.0 - c.sidepasCoef);
     }
 }
 
 TEST(InputStage, SidepasCubeIsRoundedToSinglePrecision) {
-    const double sidepass = static_cast<double>(0.3f);
-    const double doubleCube = runtimePow(sidepass, 3.0);
+    const double sidepas = static_cast<double>(0.3f);
+    const double doubleCube = runtimePow(sidepas, 3.0);
     const double singleCube = static_cast<double>(static_cast<float>(doubleCube));
     ASSERT_NE(singleCube, doubleCube);
     for (double rateScale : {1.0, 2.0}) {
-        const InputCoefficients k = InputCoefficients::compute(0.5, sidepass, rateScale);
-        EXPECT_EQ(k.sidepassCoef, singleCube * (0.1 / rateScale));
+        const InputCoefficients k = InputCoefficients::compute(0.5, sidepas, rateScale);
+        EXPECT_EQ(k.sidepasCoef, singleCube * (0.1 / rateScale));
     }
 }
 
@@ -86,7 +86,7 @@ TEST(InputStage, DefaultSettingsPassTheInputsThroughUpToRounding) {
 TEST(InputStage, FirstLowPassAlternatesAndTheSecondFollowsTheOneJustUpdated) {
     // Sidepas 1 at 44.1 kHz: coefficient 0.1, retaining factor 0.9.
     const InputCoefficients k = InputCoefficients::compute(0.5, 1.0, 1.0);
-    ASSERT_EQ(k.sidepassCoef, 0.1);
+    ASSERT_EQ(k.sidepasCoef, 0.1);
     InputStage stage;
 
     SplitIn out = stepOnce(stage, k, 0.75, 0.25);

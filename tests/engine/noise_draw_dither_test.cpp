@@ -1,5 +1,6 @@
 #include "noise.h"
 #include "noise_draw_dither.h"
+#include "sample_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@ using corvalith2::xorshiftStep;
 
 namespace {
 
-constexpr double kStepsPerUnit = 8388608.0;
-constexpr double kUnitsPerStep = 1.1920928955078125e-07;
 constexpr uint32_t kSearchStart = 0x2545F491u;
 
 uint32_t advanced(uint32_t state, int times) {
@@ -46,10 +45,6 @@ uint32_t firstStateWhere(Fits fits) {
         if (fits(state)) return state;
     ADD_FAILURE() << "no state fits";
     return state;
-}
-
-double blendFor(double steps) {
-    return steps / kStepsPerUnit;
 }
 
 } // namespace
@@ -136,10 +131,10 @@ TEST(Brevant, OffsetsExactlyHalfAStepApartAreNotRedrawn) {
     for (const Case& c : cases) {
         NoiseDrawDither d;
         uint32_t noiseL = startL, noiseR = startR;
-        d.prevDrawL = noiseUnit(startL) - c.offsetL;
-        d.prevDrawR = noiseUnit(startR) - c.offsetR;
-        ASSERT_EQ(noiseUnit(startL) - d.prevDrawL, c.offsetL);
-        ASSERT_EQ(noiseUnit(startR) - d.prevDrawR, c.offsetR);
+        d.prevUnitL = noiseUnit(startL) - c.offsetL;
+        d.prevUnitR = noiseUnit(startR) - c.offsetR;
+        ASSERT_EQ(noiseUnit(startL) - d.prevUnitL, c.offsetL);
+        ASSERT_EQ(noiseUnit(startR) - d.prevUnitR, c.offsetR);
 
         double finalL, finalR;
         d.stepBrevant(noiseL, noiseR, blendFor(0.5), blendFor(0.5), finalL, finalR);
@@ -159,8 +154,8 @@ TEST(Brevant, InSteadyUseTheFirstDrawsAreZeroAndOnlyTheLeftAlwaysRedraws) {
     d.stepBrevant(noiseL, noiseR, 0.0, 0.0, finalL, finalR);
     int rightRedraws = 0, plainRightFloors = 0;
     for (int i = 0; i < 4000; ++i) {
-        ASSERT_EQ(d.prevDrawL, noiseUnit(noiseL));
-        ASSERT_EQ(d.prevDrawR, noiseUnit(noiseR));
+        ASSERT_EQ(d.prevUnitL, noiseUnit(noiseL));
+        ASSERT_EQ(d.prevUnitR, noiseUnit(noiseR));
         const uint32_t startL = noiseL, startR = noiseR;
         const double scaled = static_cast<double>(i % 101) * 0.37 - 18.0;
         d.stepBrevant(noiseL, noiseR, blendFor(scaled), blendFor(scaled), finalL, finalR);
@@ -194,8 +189,8 @@ TEST(Brevant, FirstSampleAfterCreationOffsetsFromTheSeededStates) {
     const double redrawnLeft = noiseUnit(xorshiftStep(seededL)) - noiseUnit(seededL);
     EXPECT_EQ(noiseL, xorshiftStep(seededL));
     EXPECT_EQ(noiseR, seededR);
-    EXPECT_EQ(d.prevDrawL, noiseUnit(xorshiftStep(seededL)));
-    EXPECT_EQ(d.prevDrawR, noiseUnit(seededR));
+    EXPECT_EQ(d.prevUnitL, noiseUnit(xorshiftStep(seededL)));
+    EXPECT_EQ(d.prevUnitR, noiseUnit(seededR));
     EXPECT_EQ(finalL, std::floor(0.5 + redrawnLeft) * kUnitsPerStep);
     EXPECT_EQ(finalR, 1.0 * kUnitsPerStep);
 }
@@ -214,6 +209,6 @@ TEST(NoiseDrawDither, NonFiniteValuesPassThroughWithoutDisturbingTheDraws) {
     d.stepBrevant(brevantL, brevantR, -inf, nan, finalL, finalR);
     EXPECT_EQ(finalL, -inf);
     EXPECT_TRUE(std::isnan(finalR));
-    EXPECT_EQ(d.prevDrawL, noiseUnit(brevantL));
-    EXPECT_EQ(d.prevDrawR, noiseUnit(brevantR));
+    EXPECT_EQ(d.prevUnitL, noiseUnit(brevantL));
+    EXPECT_EQ(d.prevUnitR, noiseUnit(brevantR));
 }

@@ -31,8 +31,8 @@ template <NoiseDrawKind kind> void expectSameAsWritten(uint32_t seedL, uint32_t 
     NoiseDrawDither written{0.25, 0.0};
     Ahead<kind> left(seedL), right(seedR);
     if constexpr (kind == NoiseDrawKind::brevant) {
-        left.setCurrentDraw(left.currentUnit() - written.prevDrawL);
-        right.setCurrentDraw(right.currentUnit() - written.prevDrawR);
+        left.setCurrentDraw(left.currentUnit() - written.prevUnitL);
+        right.setCurrentDraw(right.currentUnit() - written.prevUnitR);
     }
     std::set<std::pair<uint32_t, uint32_t>> advances; // how far each channel moved
     for (int run = 0; run < 3000; ++run) {
@@ -55,8 +55,8 @@ template <NoiseDrawKind kind> void expectSameAsWritten(uint32_t seedL, uint32_t 
             ASSERT_EQ(left.current(), noiseL);
             ASSERT_EQ(right.current(), noiseR);
             if (kind == NoiseDrawKind::brevant) {
-                ASSERT_EQ(bitsOf(left.currentUnit()), bitsOf(written.prevDrawL));
-                ASSERT_EQ(bitsOf(right.currentUnit()), bitsOf(written.prevDrawR));
+                ASSERT_EQ(bitsOf(left.currentUnit()), bitsOf(written.prevUnitL));
+                ASSERT_EQ(bitsOf(right.currentUnit()), bitsOf(written.prevUnitR));
             }
             uint32_t l = 0, r = 0;
             for (uint32_t s = beforeL; s != noiseL; s = corvalith2::xorshiftStep(s))

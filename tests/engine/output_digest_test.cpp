@@ -14,6 +14,7 @@
 // GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2_Usable,-FMA_Usable,-AVX2,-FMA,-FMA4.
 #if defined(__linux__) && defined(__x86_64__)
 
+#include "control_settings.h"
 #include "engine.h"
 #include "music_signal.h"
 #include "output_modes.h"
@@ -38,19 +39,11 @@ using corvalith2::OutputMode;
 
 namespace {
 
-struct Setting {
-    const char* name;
-    float values[6]; // Sidepas, Glue, Scope, Skronk, Girth, Drive
-};
-constexpr Setting kDefault = {"default", {0.0f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f}};
-constexpr Setting kAllActive = {"allActive", {0.4f, 0.6f, 0.7f, 0.3f, 0.65f, 0.6f}};
-constexpr Setting kExtreme = {"extreme", {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f}};
-constexpr Setting kOutside = {"outside", {1.3f, -0.2f, 1.7f, 1.2f, 2.0f, -0.4f}};
+constexpr ControlSettings kExtreme = {"extreme", 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+constexpr ControlSettings kOutside = {"outside", 1.3f, -0.2f, 1.7f, 1.2f, 2.0f, -0.4f};
 
-void apply(Engine& engine, const Setting& s, OutputMode mode) {
-    for (int32_t i = 0; i < 6; ++i)
-        engine.setParameter(i, s.values[i]);
-    engine.setParameter(corvalith2::kDither, corvalith2::ditherValueFor(mode));
+void apply(Engine& engine, const ControlSettings& s, OutputMode mode) {
+    applySettings(engine, s, corvalith2::ditherValueFor(mode));
 }
 
 // FNV-1a over the output bits; every not-a-number hashes as one, since IEEE-754 leaves its
@@ -106,7 +99,7 @@ void render(Engine& engine, const Input& input, size_t begin, size_t frames, flo
 
 // One engine, one setting and mode, the input in blocks of a repeating pattern of sizes.
 template <class Sample>
-uint64_t steadyScenario(const Setting& setting, OutputMode mode, float rate, int seed,
+uint64_t steadyScenario(const ControlSettings& setting, OutputMode mode, float rate, int seed,
                         std::vector<size_t> blockSizes) {
     static std::map<float, Input> inputs;
     const Input& input = inputs.try_emplace(rate, rate, true).first->second;
@@ -132,13 +125,15 @@ uint64_t changingScenario(int seed, int firstMode) {
     static int seedValue;
     seedValue = seed;
     Engine engine([] { return seedValue; });
-    const Setting* settings[] = {&kAllActive, &kDefault, &kExtreme, &kOutside};
+    const ControlSettings* settings[] = {&kAllActiveControls, &kDefaultControls, &kExtreme,
+                                         &kOutside};
     const size_t sizes[] = {1, 7, 64, 333, 1024, 2, 4096, 0};
     const float rates[] = {48000.0f, 44100.0f, 96000.0f, 22050.0f, 192000.0f};
     Digest digest;
     size_t begin = 0;
     for (int block = 0; begin < input.left.size(); ++block) {
-        apply(engine, *settings[block / 7 % 4], corvalith2::kOutputModes[(firstMode + block) % 7]);
+        apply(engine, *settings[block / 7 % 4],
+              corvalith2::kOutputModes[(firstMode + block) % corvalith2::kNumChainModes]);
         const float rate = rates[block / 3 % 5];
         const size_t n = std::min(sizes[block % 8], input.left.size() - begin);
         if (block == 10 || block == 12) {
@@ -163,7 +158,7 @@ uint64_t changingScenario(int seed, int firstMode) {
 
 std::map<std::string, uint64_t> renderAll() {
     std::map<std::string, uint64_t> digests;
-    for (const Setting* setting : {&kDefault, &kAllActive}) {
+    for (const ControlSettings* setting : {&kDefaultControls, &kAllActiveControls}) {
         for (OutputMode mode : corvalith2::kOutputModes) {
             for (float rate : {44100.0f, 96000.0f, 192000.0f}) {
                 const std::string name = std::string(setting->name) + "/" +

@@ -1,7 +1,9 @@
 #include "engine.h"
+#include "finite_state.h"
 #include "noise.h"
 #include "noise_draw_dither.h"
 #include "parameters.h"
+#include "sample_steps.h"
 #include "state_recovery.h"
 #include "stereo_block.h"
 
@@ -18,8 +20,6 @@ using corvalith2::noiseUnit;
 using corvalith2::xorshiftStep;
 
 namespace {
-
-constexpr double kStepsPerUnit = 8388608.0;
 
 // The parts of the engine state an output mode works on.
 enum StateGroup : unsigned {
@@ -57,8 +57,8 @@ bool sameGroup(const EngineState& a, const EngineState& b, StateGroup group) {
                a.trend.leakErrL == b.trend.leakErrL && a.trend.leakErrR == b.trend.leakErrR &&
                a.trend.leakFlip == b.trend.leakFlip;
     case kPrevDraws:
-        return a.noiseDraw.prevDrawL == b.noiseDraw.prevDrawL &&
-               a.noiseDraw.prevDrawR == b.noiseDraw.prevDrawR;
+        return a.noiseDraw.prevUnitL == b.noiseDraw.prevUnitL &&
+               a.noiseDraw.prevUnitR == b.noiseDraw.prevUnitR;
     case kDigitCounts:
         return a.benford.digitCountL == b.benford.digitCountL &&
                a.benford.digitCountR == b.benford.digitCountR &&
@@ -158,8 +158,8 @@ template <class Sample> void expectEachDitherValueRunsItsStage() {
             EXPECT_LE(advancedR, 2 * frames);
             break;
         case 3:
-            EXPECT_EQ(after.noiseDraw.prevDrawL, noiseUnit(after.noiseL));
-            EXPECT_EQ(after.noiseDraw.prevDrawR, noiseUnit(after.noiseR));
+            EXPECT_EQ(after.noiseDraw.prevUnitL, noiseUnit(after.noiseL));
+            EXPECT_EQ(after.noiseDraw.prevUnitR, noiseUnit(after.noiseR));
             // Every sample after the first re-draws the left at least once.
             EXPECT_GE(advancedL, frames - 1);
             EXPECT_LE(advancedL, 2 * frames);
@@ -307,9 +307,9 @@ TEST(OutputModes, HugeParameterValuesReachEveryModeAndLeaveTheStateFinite) {
                 engine.setParameter(index, huge);
                 EXPECT_EQ(engine.getParameter(index), huge);
                 signal<double>(64, 0.0).process(engine);
-                EXPECT_TRUE(corvalith2::holdsOnlyFiniteValues(engine.state()));
+                EXPECT_TRUE(holdsOnlyFiniteValues(engine.state()));
                 signal<float>(64, 64.0).process(engine);
-                EXPECT_TRUE(corvalith2::holdsOnlyFiniteValues(engine.state()));
+                EXPECT_TRUE(holdsOnlyFiniteValues(engine.state()));
             }
         }
     }

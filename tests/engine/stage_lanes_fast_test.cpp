@@ -224,11 +224,11 @@ TEST(StageLanes, ClipperAndGlueInTheLanesAndWithTheirEarlyOutsStepAsOnEachChanne
 
 TEST(StageLanes, InputStageWithItsRepeatedSineStepsAsWritten) {
     const StageInputs in(1.0);
-    for (double sidepass : {0.0, 0.4}) {
-        const auto k = corvalith2::InputCoefficients::compute(0.6, sidepass, 1.0);
+    for (double sidepas : {0.0, 0.4}) {
+        const auto k = corvalith2::InputCoefficients::compute(0.6, sidepas, 1.0);
         corvalith2::InputStage written, cached;
         corvalith2::RepeatedArgumentSine sine(cached.sideLow2);
-        expectAgreement("input stage's repeated sine, Sidepas " + std::to_string(sidepass), in,
+        expectAgreement("input stage's repeated sine, Sidepas " + std::to_string(sidepas), in,
                         [&](double l, double r) {
                             double wantL, wantR, gotL, gotR;
                             written.step(k, l, r, wantL, wantR);

@@ -4,6 +4,7 @@
 #include "block_values.h"
 #include "engine.h"
 #include "fast_chain.h"
+#include "finite_state.h"
 #include "music_signal.h"
 #include "output_modes.h"
 #include "state_bits.h"
@@ -22,7 +23,6 @@
 
 using corvalith2::Engine;
 using corvalith2::EngineState;
-using corvalith2::holdsOnlyFiniteValues;
 using corvalith2::OutputMode;
 
 namespace {
@@ -253,13 +253,13 @@ TEST(StateRecovery, TheBandSplitStaysFiniteAboveTwoHundredKilohertz) {
         {"noise", [](size_t i, double) { return std::sin(i * 12.9898) * 0.999; }},
     };
     for (float rate : {264600.0f, 352800.0f, 384000.0f, 768000.0f}) {
-        for (float sidepass : {0.0f, 0.4f}) {
+        for (float sidepas : {0.0f, 0.4f}) {
             for (const Signal& signal : signals) {
                 SCOPED_TRACE(testing::Message()
-                             << rate << " Hz, " << signal.name << ", Sidepas " << sidepass);
+                             << rate << " Hz, " << signal.name << ", Sidepas " << sidepas);
                 Engine engine = engineAt(1.0f);
-                engine.setParameter(corvalith2::kSidepas, sidepass);
-                engine.setParameter(corvalith2::kGlue, sidepass);
+                engine.setParameter(corvalith2::kSidepas, sidepas);
+                engine.setParameter(corvalith2::kGlue, sidepas);
                 StereoBlock<double> block(4096);
                 for (size_t at = 0; at < static_cast<size_t>(rate / 2); at += block.frames()) {
                     for (size_t i = 0; i < block.frames(); ++i)

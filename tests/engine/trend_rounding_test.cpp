@@ -1,5 +1,6 @@
 #include "block_values.h"
 #include "int_conversion.h"
+#include "sample_steps.h"
 #include "trend_rounding.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,6 @@ using corvalith2::truncateToInt32;
 
 namespace {
 
-constexpr double kStepsPerUnit = 8388608.0;
-constexpr double kUnitsPerStep = 1.1920928955078125e-07;
 constexpr double kLeak = 0.9999999999;
 constexpr int32_t kWindowAt44k = 17;
 constexpr int32_t kHardwareInteger = std::numeric_limits<int32_t>::min();
@@ -30,11 +29,6 @@ OutputHistory historyOf(std::initializer_list<double> newestFirst) {
     OutputHistory h{};
     std::copy(newestFirst.begin(), newestFirst.end(), h.begin());
     return h;
-}
-
-// The blend value that scales to exactly `steps`.
-double blendFor(double steps) {
-    return steps / kStepsPerUnit;
 }
 
 } // namespace

@@ -17,7 +17,7 @@ using corvalith2::Engine;
 namespace {
 
 struct Settings {
-    float sidepass, glue, scope, skronk, girth, drive;
+    float sidepas, glue, scope, skronk, girth, drive;
 };
 
 // Every control away from its default, with Girth and Scope on the sine curve and Skronk on the
@@ -27,7 +27,7 @@ constexpr float kSampleRate = 48000.0f;
 
 Engine engineWith(const Settings& s) {
     Engine engine([] { return 1; });
-    engine.setParameter(corvalith2::kSidepas, s.sidepass);
+    engine.setParameter(corvalith2::kSidepas, s.sidepas);
     engine.setParameter(corvalith2::kGlue, s.glue);
     engine.setParameter(corvalith2::kScope, s.scope);
     engine.setParameter(corvalith2::kSkronk, s.skronk);
@@ -45,12 +45,12 @@ class ReferenceChain {
 
     ReferenceChain(const Settings& s, float sampleRate, uint32_t noise) : noise_(noise) {
         const double rateScale = static_cast<double>(sampleRate) * 2.2675736961451248e-05;
-        const double sidepass = s.sidepass, glue = s.glue, scope = s.scope;
+        const double sidepas = s.sidepas, glue = s.glue, scope = s.scope;
         const double skronk = s.skronk, girth = s.girth, drive = s.drive;
 
         const double driveAmount = drive - 0.5;
         driveGain_ = driveAmount + 1.0;
-        const double cube = static_cast<float>(runtimePow(sidepass, 3.0));
+        const double cube = static_cast<float>(runtimePow(sidepas, 3.0));
         sideCoef_ = cube * (0.1 / rateScale);
         sideRetain_ = 1.0 - sideCoef_;
 
@@ -322,7 +322,7 @@ TEST(WholeChain, ChannelsNeverInfluenceEachOtherAfterTheInputStage) {
     // exact and the input stage hands each channel its own input: from there on a change in
     // one channel must leave the other channel's output bit for bit as it was.
     Settings settings = kSettings;
-    settings.sidepass = 0.0f;
+    settings.sidepas = 0.0f;
     settings.drive = 0.75f;
     auto binaryFractions = [](int multiplier, int offset) {
         std::vector<double> v(300);

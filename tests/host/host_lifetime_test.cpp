@@ -3,6 +3,7 @@
 // fails them.
 #include "module_path.h"
 #include "plugin_host.h"
+#include "plugin_instance.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,6 @@ std::unique_ptr<PluginModule> loadModule() {
     auto module = PluginModule::load(modulePath(), error);
     EXPECT_TRUE(module) << error;
     return module;
-}
-
-std::unique_ptr<PluginInstance> newInstance(const PluginModule& module) {
-    std::string error;
-    auto instance = PluginInstance::create(module, error);
-    EXPECT_TRUE(instance) << error;
-    return instance;
 }
 
 // One block of a steady signal, far above the input guard's threshold; returns its bits.

@@ -3,6 +3,7 @@
 #include "built_module.h"
 #include "module_path.h"
 #include "plugin_host.h"
+#include "plugin_instance.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,8 @@ intptr_t VST2_CALLBACK recordingHost(AEffect*, int32_t opcode, int32_t, intptr_t
     return 0;
 }
 
-std::unique_ptr<PluginInstance> newInstance() {
-    std::string error;
-    auto instance = PluginInstance::create(builtModule(), error, recordingHost);
-    EXPECT_TRUE(instance) << error;
-    return instance;
+std::unique_ptr<PluginInstance> newRecordedInstance() {
+    return newInstance(builtModule(), recordingHost);
 }
 
 constexpr int32_t kParameters = 7;
@@ -148,7 +146,7 @@ TEST_P(HostSession, SavedChunkRestoresTheSameSoundAsTheSameValuesSetOneByOne) {
 
     std::vector<uint8_t> saved;
     {
-        auto session = newInstance();
+        auto session = newRecordedInstance();
         ASSERT_TRUE(session);
         EXPECT_EQ(session->dispatch(effGetVstVersion), 2400);
         EXPECT_EQ(session->effectName(), "Corvalith2");
@@ -178,8 +176,8 @@ TEST_P(HostSession, SavedChunkRestoresTheSameSoundAsTheSameValuesSetOneByOne) {
     }
     ASSERT_EQ(saved, littleEndianChunk(settings));
 
-    auto restored = newInstance();
-    auto automated = newInstance();
+    auto restored = newRecordedInstance();
+    auto automated = newRecordedInstance();
     ASSERT_TRUE(restored && automated);
     for (const auto* plugin : {restored.get(), automated.get()}) {
         plugin->setSampleRate(48000.0f);
@@ -207,7 +205,7 @@ TEST(HostCallOrders, QuirkyHostsGetTheSameOutputAsAPlainOne) {
     const std::vector<float> project = {0.45f, 0.3f, 0.6f, 0.35f, 0.65f, 0.5f, 0.7f};
     const std::vector<uint8_t> projectChunk = littleEndianChunk(project);
 
-    auto plain = newInstance();
+    auto plain = newRecordedInstance();
     ASSERT_TRUE(plain);
     plain->setSampleRate(44100.0f);
     plain->setBlockSize(512);
@@ -215,7 +213,7 @@ TEST(HostCallOrders, QuirkyHostsGetTheSameOutputAsAPlainOne) {
     plain->setActive(true);
     const std::vector<uint64_t> expected = render(*plain);
 
-    auto quirky = newInstance();
+    auto quirky = newRecordedInstance();
     ASSERT_TRUE(quirky);
     EXPECT_EQ(quirky->getChunk(), littleEndianChunk({0.0f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f}))
         << "chunk asked for right after creation";
@@ -266,7 +264,7 @@ TEST(HostTexts, EveryTextFitsItsFieldWithItsZeroByte) {
                             1.5f,
                             -1.0e-40f,
                             0.16669446f};
-    auto plugin = newInstance();
+    auto plugin = newRecordedInstance();
     ASSERT_TRUE(plugin);
     for (float value : values) {
         for (int32_t i = 0; i < kParameters; ++i) {
@@ -290,7 +288,7 @@ TEST(HostTexts, EveryTextFitsItsFieldWithItsZeroByte) {
 }
 
 TEST(HostTexts, ProgramNameIsCutToItsFieldThroughTheDispatcher) {
-    auto plugin = newInstance();
+    auto plugin = newRecordedInstance();
     ASSERT_TRUE(plugin);
     EXPECT_EQ(textBuffer(*plugin, effGetProgramName, 0), bufferHolding("Default"));
     char thirty[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";

@@ -3,6 +3,7 @@
 #include "built_module.h"
 #include "module_path.h"
 #include "plugin_host.h"
+#include "plugin_instance.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,6 @@
 using vsthost::PluginInstance;
 
 namespace {
-
-std::unique_ptr<PluginInstance> newInstance() {
-    std::string error;
-    auto instance = PluginInstance::create(builtModule(), error);
-    EXPECT_TRUE(instance) << error;
-    return instance;
-}
 
 int versionQueries = 0;
 intptr_t VST2_CALLBACK hostWithoutVersion(AEffect* effect, int32_t opcode, int32_t, intptr_t, void*,
