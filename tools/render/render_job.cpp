@@ -112,6 +112,10 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options, File
         error = "cannot read " + result.input + ": " + error;
         return false;
     }
+    if (!p.reader.holdsWhatItAnnounces(error)) {
+        error = result.input + " " + error;
+        return false;
+    }
     const SF_INFO& info = p.reader.info();
     if (info.channels < 1 || info.channels > 2) {
         error = result.input + " has " + std::to_string(info.channels) +
