@@ -133,17 +133,28 @@ void renderFiles(std::vector<FileResult>& files, const Options& options, Instanc
     render::renderAll(files, options.batch() ? options.jobs : 1, [&](FileResult& file) {
         std::string error;
         file.report.plugin = pluginName;
-        if (render::mayRender(options, file)) {
+        bool renders = render::mayRender(options, file);
+        if (!renders && file.status == RenderStatus::Skipped &&
+            !render::measureExisting(options, file, file.replacedExisting)) {
+            // Replaced as --force replaces it.
+            file.status = RenderStatus::Failed;
+            renders = render::checkDestination(file.output, true, file.error);
+        }
+        if (renders) {
+            Options replacing;
+            if (!file.replacedExisting.empty()) {
+                replacing = options;
+                replacing.force = true;
+            }
+            const Options& used = file.replacedExisting.empty() ? options : replacing;
             if (auto plugin = maker.make(error)) {
-                render::renderFile(*plugin, options, file,
+                render::renderFile(*plugin, used, file,
                                    [&](int64_t frames) { progress.advance(frames); });
                 if (file.status == RenderStatus::Rendered && options.batch()) publishNow(file);
             } else {
                 file.status = RenderStatus::Failed;
                 file.error = error;
             }
-        } else if (file.status == RenderStatus::Skipped) {
-            render::measureExisting(options, file);
         }
         if (file.status == RenderStatus::Failed) file.pending.reset();
         if (options.batch() && file.status == RenderStatus::Failed) {
@@ -170,14 +181,21 @@ bool anyFailed(const std::vector<FileResult>& files) {
     return false;
 }
 
+std::string replacedNote(const FileResult& file) {
+    return file.replacedExisting.empty()
+               ? ""
+               : "Rendered again: the existing output " + file.replacedExisting + "\n";
+}
+
 bool printReport(const std::vector<FileResult>& files, const Options& options, std::string& error) {
     if (options.quiet || files.empty()) return true;
     std::string text;
     if (!options.batch()) {
         const FileResult& file = files[0];
-        text = options.json                            ? render::fileJsonDocument(file)
-               : file.status == RenderStatus::Rendered ? render::reportText(file.report)
-                                                       : render::fileText(file);
+        text = options.json ? render::fileJsonDocument(file)
+               : file.status == RenderStatus::Rendered
+                   ? replacedNote(file) + render::reportText(file.report)
+                   : render::fileText(file);
     } else {
         const render::AlbumSummary album = render::summarise(files);
         text =
