@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits.h>
 #include <mutex>
+#include <signal.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -103,7 +104,7 @@ bool refusedBeforeLoading(const Options& options, std::vector<FileResult>& files
 }
 
 // A batch's output gets its name as soon as it is complete; a single render's waits for the
-// report and the other outputs of the run.
+// other outputs of the run.
 void publishNow(FileResult& file) {
     std::string error;
     if (file.pending->prepare(error)) {
@@ -231,7 +232,7 @@ int run(int argc, char** argv) {
     }
 
     // The saved preset, a single render's output and the plot get their names together, once
-    // all are complete and the report is out.
+    // all are complete.
     std::vector<render::PendingOutput*> outputs;
     render::PendingOutput preset, plot;
     if (!options.savePreset.empty()) {
@@ -255,15 +256,22 @@ int run(int argc, char** argv) {
         outputs.push_back(&plot);
     }
     if (!render::prepareAll(outputs, error)) return fail(error);
-    if (!printReport(files, options, error)) return fail(error);
-    render::finishWhateverTheSignals();
-    if (!render::publishAll(outputs, error)) return fail(error);
+    {
+        render::PublishingOutputs publishing;
+        if (!render::publishAll(outputs, error)) return fail(error);
+    }
+    // The report comes after the outputs, so that a reader that went away (a pipe into
+    // `head`) or a full disk costs the report alone.
+    if (!printReport(files, options, error))
+        std::fprintf(stderr, "%s: warning: %s; the outputs are written\n", kProgram, error.c_str());
     return anyFailed(files) ? 1 : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // A standard output or error that was closed fails its writes instead of ending the run.
+    signal(SIGPIPE, SIG_IGN);
     render::catchInterruptions();
     return run(argc, argv);
 }
