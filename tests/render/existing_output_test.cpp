@@ -78,3 +78,26 @@ TEST(SkipExisting, LeavesOnlyWholeRendersAloneAndRendersTheRestAgain) {
         << single.out;
     EXPECT_EQ(fileText(out + "/b-empty.wav"), whole);
 }
+
+TEST(PresetOnce, EveryFileOfABatchGetsThePresetAsItWasWhenTheRunStarted) {
+    // The stand-in module spoils the preset file in its third call: in the second file.
+    ScratchFolder folder;
+    std::vector<std::string> args;
+    for (const char* name : {"1.wav", "2.wav", "3.wav", "4.wav"}) {
+        writeAudio(folder.file(name), toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 100, 16));
+        args.push_back(folder.file(name));
+    }
+    const std::string preset = folder.file("preset.fxp");
+    ASSERT_EQ(runRender({"--plugin", SPOILING_MODULE, "--set", "P1=0.25", "--save-preset", preset},
+                        folder.path())
+                  .exitCode,
+              0);
+    setenv("FAKE_SPOIL_FILE", preset.c_str(), 1);
+    args.insert(args.end(), {"--out-dir", folder.file("out"), "--plugin", SPOILING_MODULE,
+                             "--preset", preset, "--block", "64", "-j", "1"});
+    const ToolRun run = runRender(args, folder.path());
+    unsetenv("FAKE_SPOIL_FILE");
+    EXPECT_EQ(fileText(preset), "spoilt\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("4 rendered, 0 skipped, 0 failed"), std::string::npos) << run.out;
+}
