@@ -137,6 +137,18 @@ bool AudioReader::open(const std::string& path, AudioReader& reader, std::string
             reader.cutShort_ = std::to_string(claimed) + " bytes of samples, the file holds " +
                                std::to_string(there);
     }
+    // From a pipe, libsndfile takes a W64's length from a file size it does not have, and
+    // cannot read a CAF at all (its reader seeks).
+    struct stat opened;
+    const bool pipe = path == "-" && fstat(STDIN_FILENO, &opened) == 0 && !S_ISREG(opened.st_mode);
+    const int major = reader.info_.format & SF_FORMAT_TYPEMASK;
+    if (pipe && major == SF_FORMAT_CAF) {
+        error = majorName(major) + " cannot be read from a pipe: give the file's name";
+        sf_close(reader.file_);
+        reader.file_ = nullptr;
+        return false;
+    }
+    if (pipe && major == SF_FORMAT_W64) reader.lengthUnknown_ = true;
     // The lengths libsndfile does not hold against the file: RF64's and W64's, and a header
     // that a recorder never came back to finish.
     DeclaredLength declared;

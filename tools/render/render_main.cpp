@@ -65,9 +65,25 @@ bool stdoutWritten(const std::string& what, std::string& error) {
     return false;
 }
 
+// A single render's failure: one line on standard error and, with --json, the failure's object
+// on standard output, as a batch reports each file.
+int failRender(const Options& options, const FileResult& file) {
+    if (options.json && !options.quiet) {
+        std::fputs(render::fileJsonDocument(file).c_str(), stdout);
+        std::fflush(stdout);
+    }
+    return fail(file.error);
+}
+
 // The files of this run: IN and OUT, or the batch's inputs and outputs.
 bool plannedFiles(const Options& options, std::vector<FileResult>& files, std::string& error) {
-    if (options.batch()) return render::planBatch(options, files, error);
+    if (options.batch()) {
+        std::vector<std::string> skipped;
+        const bool planned = render::planBatch(options, files, error, skipped);
+        for (const std::string& entry : skipped)
+            std::fprintf(stderr, "%s: warning: left out %s\n", kProgram, entry.c_str());
+        return planned;
+    }
     if (!options.rendering()) return true;
     files.emplace_back();
     files[0].input = options.files[0];
@@ -81,7 +97,8 @@ bool refusedBeforeLoading(const Options& options, std::vector<FileResult>& files
                           std::string& error) {
     if (!options.batch() && options.rendering() && !render::mayRender(options, files[0]) &&
         files[0].status == RenderStatus::Failed) {
-        error = files[0].error;
+        failRender(options, files[0]);
+        error.clear();
         return true;
     }
     const std::pair<const char*, const std::string*> extras[] = {
@@ -163,7 +180,7 @@ void renderFiles(std::vector<FileResult>& files, const Options& options, Instanc
             progress.clear();
             fail(render::errorNaming(file));
         }
-        progress.fileDone();
+        progress.fileDone(file.status == RenderStatus::Failed);
     });
     progress.clear();
 }
@@ -212,7 +229,7 @@ int run(int argc, char** argv) {
     std::string error;
     std::vector<FileResult> files;
     if (!plannedFiles(options, files, error)) return fail(error);
-    if (refusedBeforeLoading(options, files, error)) return fail(error);
+    if (refusedBeforeLoading(options, files, error)) return error.empty() ? 1 : fail(error);
 
     const std::string pluginPath = options.plugin.empty() ? defaultPluginPath() : options.plugin;
     auto module = vsthost::PluginModule::load(pluginPath, error);
@@ -247,7 +264,7 @@ int run(int argc, char** argv) {
 
     renderFiles(files, options, maker, pluginName);
     if (!options.batch() && !files.empty()) {
-        if (files[0].status == RenderStatus::Failed) return fail(files[0].error);
+        if (files[0].status == RenderStatus::Failed) return failRender(options, files[0]);
         if (files[0].pending) outputs.push_back(files[0].pending.get());
     }
     if (const auto measured = measuredFiles(files); !options.plot.empty() && !measured.empty()) {
