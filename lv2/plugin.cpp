@@ -2,6 +2,7 @@
 // The ports are those of ports.h: the controls first, a port's index its parameter's index,
 // then the audio ports. Corvalith2.ttl is written from the same lists.
 #include "engine.h"
+#include "parameter_table.h"
 #include "ports.h"
 
 #include <lv2/core/lv2.h>
@@ -21,21 +22,6 @@ namespace {
 using corvalith2::kNumParameters;
 using namespace corvalith2::lv2;
 
-// The range each control port declares in Corvalith2.ttl: an LV2 host may send anything, and
-// the engine's curves hold only inside it.
-struct ControlRange {
-    float minimum, maximum;
-};
-constexpr std::array<ControlRange, kNumParameters> kControlRanges = {{
-    {0.0f, 1.0f}, // sidepas
-    {0.0f, 1.0f}, // glue
-    {0.0f, 1.0f}, // scope
-    {0.0f, 1.0f}, // skronk
-    {0.0f, 1.0f}, // girth
-    {0.0f, 1.0f}, // drive
-    {0.0f, 1.0f}, // dither
-}};
-
 // An audio port the host left unconnected is silence in, and its output goes nowhere; these
 // stand in for it, a stretch of frames at a time.
 constexpr uint32_t kStandInFrames = 1024;
@@ -53,11 +39,14 @@ struct Instance {
     std::array<std::array<float, kStandInFrames>, 2> discarded = {};
 };
 
-// A value inside the control's declared range; a value that is not a number changes nothing.
+// A value inside the range the control's port declares (the parameter table's, which
+// Corvalith2.ttl is written from): an LV2 host may send anything, and the engine's curves hold
+// only inside it. A value that is not a number changes nothing.
 void setControl(Instance& instance, int32_t index, float value) {
     if (std::isnan(value)) return;
-    const ControlRange range = kControlRanges[static_cast<size_t>(index)];
-    instance.engine.setParameter(index, std::fmin(std::fmax(value, range.minimum), range.maximum));
+    const corvalith2::ParameterDescription& parameter = corvalith2::kParameterTable[index];
+    instance.engine.setParameter(index,
+                                 std::fmin(std::fmax(value, parameter.minimum), parameter.maximum));
 }
 
 // The engine takes the rate as a float, as VST hosts hand it over.
