@@ -1,7 +1,7 @@
 #pragma once
 
 #include "band_split.h"
-#include "lane_values.h"
+#include "fast/lane_values.h"
 
 #include <algorithm>
 #include <cmath>

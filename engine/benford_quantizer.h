@@ -1,7 +1,7 @@
 #pragma once
 
+#include "fast/lane_values.h"
 #include "int_conversion.h"
-#include "lane_values.h"
 #include "trend_rounding.h"
 
 #include <array>

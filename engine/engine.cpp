@@ -1,7 +1,7 @@
 #include "engine.h"
 
 #include "block_values.h"
-#include "fast_chain.h"
+#include "fast/fast_chain.h"
 #include "fp_environment.h"
 #include "state_recovery.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stereo_pair.h"
+#include "fast/stereo_pair.h"
 
 #include <cmath>
 #include <cstdint>

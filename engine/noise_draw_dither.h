@@ -1,7 +1,7 @@
 #pragma once
 
-#include "exact_floor.h"
-#include "lane_values.h"
+#include "fast/exact_floor.h"
+#include "fast/lane_values.h"
 #include "noise.h"
 #include "trend_rounding.h"
 

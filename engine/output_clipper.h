@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lane_values.h"
+#include "fast/lane_values.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "exact_floor.h"
+#include "fast/exact_floor.h"
+#include "fast/lane_values.h"
 #include "int_conversion.h"
-#include "lane_values.h"
 
 #include <array>
 #include <cmath>

@@ -6,12 +6,12 @@
 // limit; digit counters near the decay trigger, fractional and negative. The stage-level forms
 // (slope sum, leading digit, floors) are checked on the same bytes.
 #include "block_values.h"
-#include "exact_floor.h"
-#include "fast_chain.h"
+#include "fast/exact_floor.h"
+#include "fast/fast_chain.h"
+#include "fast/lead_digit_fast.h"
+#include "fast/slope_sum.h"
 #include "fuzz_input.h"
-#include "lead_digit_fast.h"
 #include "literal_chain.h"
-#include "slope_sum.h"
 #include "state_bits.h"
 
 #include <cmath>

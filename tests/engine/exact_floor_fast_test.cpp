@@ -1,5 +1,5 @@
 #include "cpu_features.h"
-#include "exact_floor.h"
+#include "fast/exact_floor.h"
 #include "state_bits.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "block_values.h"
 #include "engine.h"
-#include "fast_chain.h"
+#include "fast/fast_chain.h"
 #include "literal_chain.h"
 #include "music_signal.h"
 #include "output_modes.h"

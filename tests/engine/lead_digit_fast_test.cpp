@@ -1,4 +1,4 @@
-#include "lead_digit_fast.h"
+#include "fast/lead_digit_fast.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "fast/noise_draw_fast.h"
 #include "noise_draw_dither.h"
-#include "noise_draw_fast.h"
 #include "state_bits.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "cpu_features.h"
-#include "slope_sum.h"
+#include "fast/slope_sum.h"
 #include "state_bits.h"
 #include "trend_rounding.h"
 

@@ -3,7 +3,7 @@
 // noise generators excepted. A call that leaves the state finite must change nothing at all.
 #include "block_values.h"
 #include "engine.h"
-#include "fast_chain.h"
+#include "fast/fast_chain.h"
 #include "finite_state.h"
 #include "music_signal.h"
 #include "output_modes.h"
