@@ -13,18 +13,32 @@ namespace corvalith2 {
 // has there.
 constexpr double kSlewCapRateScaleLimit = rateScaleFor(192000.0f);
 
-struct BandSplitCoefficients {
-    double slewCap;
-    double slewCoef;
-    double upperScale;
-    double upperCap;
-    double upperMix;
-    double lowerScale;
-    double lowerCap;
-    double lowerMix;
+// The split's per-block values, on values of type V: doubles as computed, both channels' lanes
+// in the fast chain (inBothLanes, state_fields.h).
+template <class V> struct BandSplitCoefficientsOf {
+    V slewCap;
+    V slewCoef;
+    V upperScale;
+    V upperCap;
+    V upperMix;
+    V lowerScale;
+    V lowerCap;
+    V lowerMix;
 
-    static BandSplitCoefficients compute(double skronk, double rateScale) {
-        BandSplitCoefficients k;
+    template <class Visit, class... Self>
+    static constexpr void forEachField(Visit&& visit, Self&... k) {
+        visit(k.slewCap...);
+        visit(k.slewCoef...);
+        visit(k.upperScale...);
+        visit(k.upperCap...);
+        visit(k.upperMix...);
+        visit(k.lowerScale...);
+        visit(k.lowerCap...);
+        visit(k.lowerMix...);
+    }
+
+    static BandSplitCoefficientsOf compute(double skronk, double rateScale) {
+        BandSplitCoefficientsOf k;
         k.slewCap = std::sqrt(std::min(rateScale, kSlewCapRateScaleLimit)) * 0.3;
         k.slewCoef = 0.457 - (rateScale * 0.017);
         k.upperScale = 0.35 - (skronk * 0.25);
@@ -36,6 +50,7 @@ struct BandSplitCoefficients {
         return k;
     }
 };
+using BandSplitCoefficients = BandSplitCoefficientsOf<double>;
 
 // First stage of a channel's split: a third-order slew predictor. Its output is averaged over
 // two samples into slewLow; what it removes is the top band. The diff and pred members are

@@ -52,9 +52,10 @@ struct EngineState : ChainStagesOf<double> {
 };
 
 static_assert(listsEveryField<InputStage>() && listsEveryField<SlewPredictor>() &&
-                  listsEveryField<SplitStage>() && listsEveryField<GlueStage>() &&
-                  listsEveryField<OutputClipper>() && listsEveryField<TrendRounding>() &&
-                  listsEveryField<NoiseDrawDither>() && listsEveryField<BenfordQuantizer>(),
+                  listsEveryField<BandSplitCoefficients>() && listsEveryField<SplitStage>() &&
+                  listsEveryField<GlueStage>() && listsEveryField<OutputClipper>() &&
+                  listsEveryField<TrendRounding>() && listsEveryField<NoiseDrawDither>() &&
+                  listsEveryField<BenfordQuantizer>(),
               "a state field is missing from its struct's forEachField");
 
 } // namespace corvalith2

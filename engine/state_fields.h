@@ -53,6 +53,13 @@ Stage<Pair> lanesOf(const Stage<double>& left, const Stage<double>& right) {
     return lanes;
 }
 
+// A stage's per-block values in both lanes, from the stage's own list of them.
+template <template <class> class Values> Values<Pair> inBothLanes(const Values<double>& values) {
+    Values<Pair> lanes;
+    Values<Pair>::forEachField([](Pair& lane, double value) { lane = both(value); }, lanes, values);
+    return lanes;
+}
+
 template <template <class> class Stage>
 void storeLanes(const Stage<Pair>& lanes, Stage<double>& left, Stage<double>& right) {
     Stage<Pair>::forEachField([](auto lane, auto& l, auto& r) { storeLanes(lane, l, r); }, lanes,

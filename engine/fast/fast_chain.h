@@ -10,6 +10,7 @@
 #include "fast_mode_trend.h"
 #include "fast_passes.h"
 #include "fast_split_quad.h"
+#include "interfaces.h"
 #include "output_modes.h"
 #include "stereo_pair.h"
 
@@ -40,6 +41,7 @@ template <class Sample, class Kernel, class Split>
 CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockValues& b,
                                                   const Sample* const* inputs,
                                                   Sample* const* outputs, int32_t sampleFrames) {
+    static_assert(checkKernel<Kernel>() && checkSplit<Split>());
     const Sample* inL = inputs[0];
     const Sample* inR = inputs[1];
     Sample* outL = outputs[0];

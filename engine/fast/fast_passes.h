@@ -39,14 +39,11 @@ CORVALITH2_ALWAYS_INLINE void inputPass(InputStage& input, RepeatedArgumentSine&
 struct SplitLanes {
     SlewPredictorOf<Pair> slew;
     SplitStageOf<Pair> upper, lower;
-    Pair slewCap, slewCoef, upperScale, upperCap, upperMix, lowerScale, lowerCap, lowerMix;
+    BandSplitCoefficientsOf<Pair> k;
 
-    SplitLanes(const EngineState& s, const BandSplitCoefficients& k)
+    SplitLanes(const EngineState& s, const BandSplitCoefficients& coefficients)
         : slew(lanesOf(s.slewL, s.slewR)), upper(lanesOf(s.upperSplitL, s.upperSplitR)),
-          lower(lanesOf(s.lowerSplitL, s.lowerSplitR)), slewCap(both(k.slewCap)),
-          slewCoef(both(k.slewCoef)), upperScale(both(k.upperScale)), upperCap(both(k.upperCap)),
-          upperMix(both(k.upperMix)), lowerScale(both(k.lowerScale)), lowerCap(both(k.lowerCap)),
-          lowerMix(both(k.lowerMix)) {}
+          lower(lanesOf(s.lowerSplitL, s.lowerSplitR)), k(inBothLanes(coefficients)) {}
 
     void storeInto(EngineState& s, FiniteCheck& check) const {
         storeLanes(slew, s.slewL, s.slewR, check);
@@ -85,22 +82,22 @@ CORVALITH2_ALWAYS_INLINE void slewStep(Split& split, Pair x, BandRing& ring, int
                                        bool recordScratch) {
     FrameBands& bands = ring[frame];
     bands.slewLow = recordScratch
-                        ? split.slew.template step<true>(split.slewCap, split.slewCoef, x)
-                        : split.slew.template step<false>(split.slewCap, split.slewCoef, x);
+                        ? split.slew.template step<true>(split.k.slewCap, split.k.slewCoef, x)
+                        : split.slew.template step<false>(split.k.slewCap, split.k.slewCoef, x);
     bands.top = x - bands.slewLow;
 }
 
 CORVALITH2_ALWAYS_INLINE void upperStep(SplitLanes& split, BandRing& ring, int32_t frame) {
     FrameBands& bands = ring[frame];
     bands.upperLow =
-        split.upper.step(split.upperScale, split.upperCap, split.upperMix, bands.slewLow);
+        split.upper.step(split.k.upperScale, split.k.upperCap, split.k.upperMix, bands.slewLow);
     bands.upper = bands.slewLow - bands.upperLow;
 }
 
 CORVALITH2_ALWAYS_INLINE void lowerStep(SplitLanes& split, BandRing& ring, int32_t frame) {
     FrameBands& bands = ring[frame];
     bands.bottom =
-        split.lower.step(split.lowerScale, split.lowerCap, split.lowerMix, bands.upperLow);
+        split.lower.step(split.k.lowerScale, split.k.lowerCap, split.k.lowerMix, bands.upperLow);
     bands.lower = bands.upperLow - bands.bottom;
 }
 

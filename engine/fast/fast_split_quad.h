@@ -21,14 +21,15 @@ namespace fast {
 struct SplitQuadLanes {
     SlewPredictorOf<Pair> slew;
     SplitStageOf<Quad> stages;
-    Pair slewCap, slewCoef;
+    // The per-block values in both lanes; the two stages' in the quads below.
+    BandSplitCoefficientsOf<Pair> k;
     Quad scale, cap, mix;
 
-    CORVALITH2_FOR_AVX SplitQuadLanes(const EngineState& s, const BandSplitCoefficients& k)
-        : slew(lanesOf(s.slewL, s.slewR)), slewCap(both(k.slewCap)), slewCoef(both(k.slewCoef)),
-          scale(quadOf(both(k.upperScale), both(k.lowerScale))),
-          cap(quadOf(both(k.upperCap), both(k.lowerCap))),
-          mix(quadOf(both(k.upperMix), both(k.lowerMix))) {
+    CORVALITH2_FOR_AVX SplitQuadLanes(const EngineState& s,
+                                      const BandSplitCoefficients& coefficients)
+        : slew(lanesOf(s.slewL, s.slewR)), k(inBothLanes(coefficients)),
+          scale(quadOf(k.upperScale, k.lowerScale)), cap(quadOf(k.upperCap, k.lowerCap)),
+          mix(quadOf(k.upperMix, k.lowerMix)) {
         Quad fields[kFields];
         for (int32_t f = 0; f < kFields; f += 4)
             columnsOf(rowOf(s.upperSplitL, f), rowOf(s.upperSplitR, f), rowOf(s.lowerSplitL, f),
