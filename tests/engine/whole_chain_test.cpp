@@ -1,3 +1,4 @@
+#include "control_settings.h"
 #include "engine.h"
 #include "parameters.h"
 #include "runtime_math.h"
@@ -16,24 +17,14 @@ using corvalith2::Engine;
 
 namespace {
 
-struct Settings {
-    float sidepas, glue, scope, skronk, girth, drive;
-};
-
 // Every control away from its default, with Girth and Scope on the sine curve and Skronk on the
 // cosine curve; Dither 1.5 leaves the blended pair unchanged.
-constexpr Settings kSettings = {0.6f, 0.3f, 0.7f, 0.35f, 0.8f, 0.65f};
+constexpr ControlSettings kSettings = {"whole chain", 0.6f, 0.3f, 0.7f, 0.35f, 0.8f, 0.65f};
 constexpr float kSampleRate = 48000.0f;
 
-Engine engineWith(const Settings& s) {
+Engine engineWith(const ControlSettings& s) {
     Engine engine([] { return 1; });
-    engine.setParameter(corvalith2::kSidepas, s.sidepas);
-    engine.setParameter(corvalith2::kGlue, s.glue);
-    engine.setParameter(corvalith2::kScope, s.scope);
-    engine.setParameter(corvalith2::kSkronk, s.skronk);
-    engine.setParameter(corvalith2::kGirth, s.girth);
-    engine.setParameter(corvalith2::kDrive, s.drive);
-    engine.setParameter(corvalith2::kDither, 1.5f);
+    applySettings(engine, s, 1.5f);
     return engine;
 }
 
@@ -43,7 +34,7 @@ class ReferenceChain {
   public:
     int topClips = 0, bottomClips = 0, slewLimitedFollows = 0, cosineCurves = 0;
 
-    ReferenceChain(const Settings& s, float sampleRate, uint32_t noise) : noise_(noise) {
+    ReferenceChain(const ControlSettings& s, float sampleRate, uint32_t noise) : noise_(noise) {
         const double rateScale = static_cast<double>(sampleRate) * 2.2675736961451248e-05;
         const double sidepas = s.sidepas, glue = s.glue, scope = s.scope;
         const double skronk = s.skronk, girth = s.girth, drive = s.drive;
@@ -321,7 +312,7 @@ TEST(WholeChain, ChannelsNeverInfluenceEachOtherAfterTheInputStage) {
     // With Sidepas 0 and short binary fractions at a drive gain of 1.25, mid and side are
     // exact and the input stage hands each channel its own input: from there on a change in
     // one channel must leave the other channel's output bit for bit as it was.
-    Settings settings = kSettings;
+    ControlSettings settings = kSettings;
     settings.sidepas = 0.0f;
     settings.drive = 0.75f;
     auto binaryFractions = [](int multiplier, int offset) {
