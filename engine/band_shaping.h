@@ -8,18 +8,31 @@
 
 namespace corvalith2 {
 
-struct BandShapingCoefficients {
-    double girthAmount;
-    double girthWeight;
-    double girthFactor;
-    double skronkAmount;
-    double skronkWeight;
-    double scopeAmount;
-    double scopeGain;
+// The shaping's per-block values, on values of type V: doubles as computed, both channels'
+// lanes in the fast chain (inBothLanes, state_fields.h).
+template <class V> struct BandShapingCoefficientsOf {
+    V girthAmount;
+    V girthWeight;
+    V girthFactor;
+    V skronkAmount;
+    V skronkWeight;
+    V scopeAmount;
+    V scopeGain;
 
-    static BandShapingCoefficients compute(double girth, double skronk, double scope,
-                                           double rateScale) {
-        BandShapingCoefficients k;
+    template <class Visit, class... Self>
+    static constexpr void forEachField(Visit&& visit, Self&... k) {
+        visit(k.girthAmount...);
+        visit(k.girthWeight...);
+        visit(k.girthFactor...);
+        visit(k.skronkAmount...);
+        visit(k.skronkWeight...);
+        visit(k.scopeAmount...);
+        visit(k.scopeGain...);
+    }
+
+    static BandShapingCoefficientsOf compute(double girth, double skronk, double scope,
+                                             double rateScale) {
+        BandShapingCoefficientsOf k;
         k.girthAmount = girth * 0.5 - 0.25;
         k.girthWeight = 1.0 - std::fabs(k.girthAmount) * k.girthAmount;
         k.girthFactor = std::max(1.0, (girth * 0.25 - 0.125) + 1.0);
@@ -31,6 +44,8 @@ struct BandShapingCoefficients {
         return k;
     }
 };
+
+using BandShapingCoefficients = BandShapingCoefficientsOf<double>;
 
 // Deliberately not pi/2: the same nine-digit constant is the multiplier and the limit.
 constexpr double kShapeLimit = 1.57079633;
@@ -50,6 +65,13 @@ template <class C> struct ShapeTermsOf {
     C amount;
     C keep; // 1 - amount: the sine curve's share of the band itself
     C grow; // amount + 1: the cosine curve's slope
+
+    template <class Visit, class... Self>
+    static constexpr void forEachField(Visit&& visit, Self&... t) {
+        visit(t.amount...);
+        visit(t.keep...);
+        visit(t.grow...);
+    }
 };
 
 inline ShapeTermsOf<double> shapeTermsOf(double amount) {
@@ -97,7 +119,8 @@ template <class V> V shapeBand(V x, double amount) {
 }
 
 // The four bands added back together, the three upper ones already shaped, innermost first;
-// `k` holds the weights (BandShapingCoefficients, or the same in the lanes of a Pair).
+// `k` holds the weights (BandShapingCoefficients, or BandShapingCoefficientsOf<Pair> in the
+// lanes).
 template <class V, class Weights>
 CORVALITH2_ALWAYS_INLINE V sumShapedBands(const Weights& k, V top, V upper, V lower, V bottom) {
     const V bottomScaled = bottom * k.girthFactor;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "band_shaping.h"
 #include "band_split.h"
 #include "benford_quantizer.h"
 #include "glue_stage.h"
@@ -52,7 +53,8 @@ struct EngineState : ChainStagesOf<double> {
 };
 
 static_assert(listsEveryField<InputStage>() && listsEveryField<SlewPredictor>() &&
-                  listsEveryField<BandSplitCoefficients>() && listsEveryField<SplitStage>() &&
+                  listsEveryField<BandSplitCoefficients>() &&
+                  listsEveryField<BandShapingCoefficients>() && listsEveryField<SplitStage>() &&
                   listsEveryField<GlueStage>() && listsEveryField<OutputClipper>() &&
                   listsEveryField<TrendRounding>() && listsEveryField<NoiseDrawDither>() &&
                   listsEveryField<BenfordQuantizer>(),

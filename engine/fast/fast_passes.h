@@ -147,19 +147,17 @@ struct ClipGlueLanes {
 struct ShapingLanes {
     ShapeCurve girthCurve, skronkCurve, scopeCurve;
     ShapeTermsOf<Pair> girth, skronk, scope;
-    Pair girthWeight, girthFactor, skronkWeight, scopeGain;
+    BandShapingCoefficientsOf<Pair> weights;
 
     explicit ShapingLanes(const BandShapingCoefficients& k)
         : girthCurve(shapeCurveOf(k.girthAmount)), skronkCurve(shapeCurveOf(k.skronkAmount)),
           scopeCurve(shapeCurveOf(k.scopeAmount)), girth(termsInLanes(k.girthAmount)),
           skronk(termsInLanes(k.skronkAmount)), scope(termsInLanes(k.scopeAmount)),
-          girthWeight(both(k.girthWeight)), girthFactor(both(k.girthFactor)),
-          skronkWeight(both(k.skronkWeight)), scopeGain(both(k.scopeGain)) {}
+          weights(inBothLanes(k)) {}
 
   private:
     static ShapeTermsOf<Pair> termsInLanes(double amount) {
-        const ShapeTermsOf<double> t = shapeTermsOf(amount);
-        return {both(t.amount), both(t.keep), both(t.grow)};
+        return inBothLanes(shapeTermsOf(amount));
     }
 };
 
@@ -181,8 +179,8 @@ template <class Output> struct Finishing {
             bands.upper = shapeBand(bands.upper, shaping.skronkCurve, shaping.skronk);
         } else {
             bands.top = shapeBand(bands.top, shaping.scopeCurve, shaping.scope);
-            output(clipGlue.step(
-                       sumShapedBands(shaping, bands.top, bands.upper, bands.lower, bands.bottom)),
+            output(clipGlue.step(sumShapedBands(shaping.weights, bands.top, bands.upper,
+                                                bands.lower, bands.bottom)),
                    frame);
         }
     }
