@@ -10,9 +10,6 @@
 
 namespace render {
 
-namespace {
-
-// Bits per sample of an integer PCM subtype, or 0 for floats and coded formats.
 int integerBits(int subtype) {
     switch (subtype) {
     case SF_FORMAT_PCM_S8:
@@ -28,6 +25,8 @@ int integerBits(int subtype) {
         return 0;
     }
 }
+
+namespace {
 
 // The 32-bit sizes of WAV and AIFF count the whole file; this leaves room for the header.
 constexpr int64_t kMaxSampleBytes32 = (int64_t(1) << 32) - 65536;

@@ -15,21 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A folder's audio files, by name; hidden files (such as another render's partial output)
-// and files of other kinds are left out.
-std::vector<std::string> audioFilesIn(const std::string& folder, std::string& error) {
-    std::vector<std::string> found;
-    std::error_code failure;
-    for (const auto& entry : fs::directory_iterator(folder, failure)) {
-        const std::string name = entry.path().filename().string();
-        if (name[0] != '.' && majorFromExtension(name) && entry.is_regular_file(failure))
-            found.push_back(entry.path().string());
-    }
-    if (failure) error = "cannot read the folder " + folder + ": " + failure.message();
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 int inputMajor(const std::string& path) {
     if (const int named = majorFromExtension(path)) return named;
     if (path == "-") return 0; // standard input is read once, by the render
@@ -48,6 +33,19 @@ std::string outputFor(const Options& options, const std::string& input) {
 }
 
 } // namespace
+
+std::vector<std::string> audioFilesIn(const std::string& folder, std::string& error) {
+    std::vector<std::string> found;
+    std::error_code failure;
+    for (const auto& entry : fs::directory_iterator(folder, failure)) {
+        const std::string name = entry.path().filename().string();
+        if (name[0] != '.' && majorFromExtension(name) && entry.is_regular_file(failure))
+            found.push_back(entry.path().string());
+    }
+    if (failure) error = "cannot read the folder " + folder + ": " + failure.message();
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
 bool planBatch(const Options& options, std::vector<FileResult>& files, std::string& error) {
     std::vector<std::string> inputs;

@@ -14,6 +14,10 @@ namespace render {
 // a one-line reason, when the folder cannot be made or two inputs would share an output.
 bool planBatch(const Options& options, std::vector<FileResult>& files, std::string& error);
 
+// A folder's audio files, by name; hidden files (such as another render's partial output)
+// and files of other kinds are left out. error says why the folder could not be read.
+std::vector<std::string> audioFilesIn(const std::string& folder, std::string& error);
+
 // The frames an input's header announces; 0 if it cannot be read.
 int64_t announcedFrames(const std::string& input, double* seconds = nullptr);
 
