@@ -1,9 +1,11 @@
 #include "render_stream.h"
 
+#include "block_worker.h"
 #include "delivery_chain.h"
 #include "sample_rate_converter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -64,13 +66,16 @@ class PluginCalls {
 };
 
 // One file of the stream: its input, its output and the stretch of the stream's output that
-// is its own.
+// is its own. The reading thread makes its sink and sets everything but `written` and `done`
+// before it hands over the plug-in output that follows; outputEnd, set last, tells the thread of
+// the delivery chain that the rest is there.
 struct Piece {
     FileResult* result = nullptr;
     Preparation p;
     std::unique_ptr<WriteAndMeter> sink;
     int64_t inputFrames = 0;
-    int64_t outputStart = 0, outputEnd = -1; // -1 until the input is read whole
+    int64_t outputStart = 0;
+    std::atomic<int64_t> outputEnd{-1}; // -1 until the input is read whole
     int64_t written = 0;
     bool done = false;
     Clock::time_point start;
@@ -92,6 +97,8 @@ class Stream {
     bool prepareAll();
     bool sameStream(const Piece& first, const Piece& other, std::string& error) const;
     bool readPiece(size_t index, PluginCalls& calls, const std::function<void(int64_t)>& progress);
+    // On the delivery chain's thread, in stream order: the plug-in's output to the files.
+    void deliver(const double* processed, int64_t frames);
     void route(const std::vector<double>& frames);
     bool finishReady();
     bool finishPiece(Piece& piece);
@@ -102,9 +109,11 @@ class Stream {
     const std::function<void(FileResult&)>& pieceDone_;
     std::vector<Piece> pieces_;
     std::unique_ptr<DeliveryChain> chain_;
+    // The chain (rate conversion, dither) runs beside the plug-in's calls, on a thread of its own.
+    std::unique_ptr<BlockWorker> chainWorker_;
+    std::atomic<bool> stopped_{false}; // a piece failed on the chain's thread
     int64_t inputRead_ = 0, outputRouted_ = 0;
     std::vector<double> in_, processed_, delivered_;
-    std::string error_;
 };
 
 bool Stream::sameStream(const Piece& first, const Piece& other, std::string& error) const {
@@ -166,8 +175,9 @@ void Stream::route(const std::vector<double>& frames) {
     const double* at = frames.data();
     for (Piece& piece : pieces_) {
         if (count == 0) break;
-        if (piece.done || (piece.outputEnd >= 0 && outputRouted_ >= piece.outputEnd)) continue;
-        const int64_t room = piece.outputEnd < 0 ? count : piece.outputEnd - outputRouted_;
+        const int64_t end = piece.outputEnd.load();
+        if (piece.done || (end >= 0 && outputRouted_ >= end)) continue;
+        const int64_t room = end < 0 ? count : end - outputRouted_;
         const int64_t taken = std::min(count, room);
         piece.sink->addOutput(at, taken);
         piece.written += taken;
@@ -218,10 +228,20 @@ bool Stream::finishPiece(Piece& piece) {
 bool Stream::finishReady() {
     for (Piece& piece : pieces_) {
         if (piece.done) continue;
-        if (piece.outputEnd < 0 || piece.written < piece.outputEnd - piece.outputStart) break;
+        // A piece that was given frames has its sink; a later one may be getting it.
+        const int64_t end = piece.outputEnd.load();
+        if (piece.written > 0 && piece.sink->failed()) return finishPiece(piece);
+        if (end < 0 || piece.written < end - piece.outputStart) break;
         if (!finishPiece(piece)) return false;
     }
     return true;
+}
+
+void Stream::deliver(const double* processed, int64_t frames) {
+    if (stopped_) return;
+    chain_->add(processed, frames, delivered_);
+    route(delivered_);
+    if (!finishReady()) stopped_ = true;
 }
 
 bool Stream::readPiece(size_t index, PluginCalls& calls,
@@ -233,23 +253,20 @@ bool Stream::readPiece(size_t index, PluginCalls& calls,
     piece.sink =
         std::make_unique<WriteAndMeter>(piece.p.writer, *result.inputMeter, *result.outputMeter,
                                         result.clips, std::llround(curveStep * piece.p.outputRate));
-    piece.outputStart = index == 0 ? 0 : pieces_[index - 1].outputEnd;
+    piece.outputStart = index == 0 ? 0 : pieces_[index - 1].outputEnd.load();
     const int channels = piece.p.reader.info().channels;
     const auto pluginBefore = calls.spent;
-    for (;;) {
-        for (Piece& other : pieces_)
-            if (other.sink && other.sink->failed()) return finishPiece(other);
+    while (!stopped_) {
         const int64_t got = piece.p.reader.read(in_, options_.blockSize);
         if (got <= 0) break;
         calls.process(in_, channels, got, processed_);
         piece.sink->addInput(in_.data(), got);
-        chain_->add(processed_.data(), got, delivered_);
-        route(delivered_);
+        chainWorker_->push(processed_.data(), got);
         piece.inputFrames += got;
         inputRead_ += got;
         progress(got);
-        if (!finishReady()) return false;
     }
+    if (stopped_) return false;
     piece.pluginTime = calls.spent - pluginBefore;
     std::string error;
     if (!piece.p.reader.readWhole(piece.inputFrames, error)) {
@@ -258,7 +275,7 @@ bool Stream::readPiece(size_t index, PluginCalls& calls,
     }
     piece.outputEnd =
         convertedFrames(inputRead_, piece.p.reader.info().samplerate, piece.p.outputRate);
-    return finishReady();
+    return true;
 }
 
 void Stream::run(const std::function<void(int64_t)>& progress) {
@@ -271,6 +288,9 @@ void Stream::run(const std::function<void(int64_t)>& progress) {
     plugin_.setActive(true);
     plugin_.dispatch(effStartProcess);
     PluginCalls calls(plugin_, first.precision, options_.blockSize);
+    chainWorker_ = std::make_unique<BlockWorker>(
+        2, std::vector<BlockWorker::Consumer>{
+               [this](const double* processed, int64_t frames) { deliver(processed, frames); }});
     bool ok = true;
     for (size_t i = 0; ok && i < pieces_.size(); ++i)
         ok = readPiece(i, calls, progress);
@@ -281,15 +301,15 @@ void Stream::run(const std::function<void(int64_t)>& progress) {
             const int64_t frames = std::min<int64_t>(options_.blockSize, delay - fed);
             in_.assign(static_cast<size_t>(frames * info.channels), 0.0);
             calls.process(in_, info.channels, frames, processed_);
-            chain_->add(processed_.data(), frames, delivered_);
-            route(delivered_);
+            chainWorker_->push(processed_.data(), frames);
             fed += frames;
         }
     }
-    if (ok) {
+    chainWorker_->finish();
+    if (ok && !stopped_) {
         chain_->finish(delivered_);
         route(delivered_);
-        ok = finishReady();
+        finishReady();
     }
     plugin_.dispatch(effStopProcess);
     plugin_.setActive(false);
