@@ -51,6 +51,8 @@ class DeliveryChain {
     // The report's facts for the stretch [from, to) of the output, once it is written.
     DeliveryFacts facts(int64_t from, int64_t to) const;
     int outputChannels() const { return plan_.outputChannels; }
+    // The frames taken off the start, which the stream makes up with silence after its end.
+    int64_t droppedFrames() const { return plan_.dropFrames; }
 
   private:
     void deliver(const double* frames, int64_t count, std::vector<double>& out);

@@ -95,6 +95,7 @@ class Stream {
 
   private:
     bool prepareAll();
+    bool makeChain();
     bool sameStream(const Piece& first, const Piece& other, std::string& error) const;
     bool readPiece(size_t index, PluginCalls& calls, const std::function<void(int64_t)>& progress);
     // On the delivery chain's thread, in stream order: the plug-in's output to the files.
@@ -145,14 +146,17 @@ bool Stream::prepareAll() {
             return false;
         }
     }
+    return true;
+}
+
+// Once the plug-in is active, when the delay it reports is the one it will have.
+bool Stream::makeChain() {
     const Preparation& first = pieces_[0].p;
     chain_ = std::make_unique<DeliveryChain>(
         planDelivery(options_, pluginDelayFrames(plugin_), first.reader.info(), first.format));
-    if (!chain_->error().empty()) {
-        pieces_[0].result->error = chain_->error();
-        return false;
-    }
-    return true;
+    if (chain_->error().empty()) return true;
+    pieces_[0].result->error = chain_->error();
+    return false;
 }
 
 void Stream::failRest(const std::string& error) {
@@ -287,6 +291,11 @@ void Stream::run(const std::function<void(int64_t)>& progress) {
     plugin_.setBlockSize(options_.blockSize);
     plugin_.setActive(true);
     plugin_.dispatch(effStartProcess);
+    if (!makeChain()) {
+        plugin_.dispatch(effStopProcess);
+        plugin_.setActive(false);
+        return failRest("");
+    }
     PluginCalls calls(plugin_, first.precision, options_.blockSize);
     chainWorker_ = std::make_unique<BlockWorker>(
         2, std::vector<BlockWorker::Consumer>{
@@ -295,8 +304,8 @@ void Stream::run(const std::function<void(int64_t)>& progress) {
     for (size_t i = 0; ok && i < pieces_.size(); ++i)
         ok = readPiece(i, calls, progress);
     // The frames the plug-in still holds come out on silence fed after the last input.
-    if (ok && !options_.keepDelay) {
-        const int64_t delay = pluginDelayFrames(plugin_);
+    if (ok) {
+        const int64_t delay = chain_->droppedFrames();
         for (int64_t fed = 0; fed < delay;) {
             const int64_t frames = std::min<int64_t>(options_.blockSize, delay - fed);
             in_.assign(static_cast<size_t>(frames * info.channels), 0.0);
