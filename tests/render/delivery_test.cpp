@@ -86,6 +86,36 @@ AudioData sine(int channels, int rate, int64_t frames, double amplitude, double 
 
 } // namespace
 
+TEST(RenderAlignment, TheDelayAPluginReportsIsTakenOffUnlessKept) {
+    // A delay line of 100 frames that says so: aligned, the output is the input again.
+    ScratchFolder folder;
+    const AudioData input = toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 1000);
+    writeAudio(folder.file("in.wav"), input);
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "--keep-delay" : "aligned");
+        std::vector<std::string> args = {folder.file("in.wav"),
+                                         folder.file("out.wav"),
+                                         "--force",
+                                         "--json",
+                                         "--plugin",
+                                         DELAY_LINE_MODULE,
+                                         "--block",
+                                         "64"};
+        if (keep) args.push_back("--keep-delay");
+        const ToolRun run = runRender(args, folder.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const json report = json::parse(run.out);
+        EXPECT_EQ(report["alignment"]["plugin_delay_frames"], 100);
+        EXPECT_EQ(report["alignment"]["compensated"], !keep);
+        std::vector<double> expected = input.samples;
+        if (keep) {
+            expected.insert(expected.begin(), 200, 0.0);
+            expected.resize(input.samples.size());
+        }
+        EXPECT_EQ(readAudio(folder.file("out.wav")).samples, expected);
+    }
+}
+
 TEST(RenderDither, AMinus100DbfsSineAt16BitsKeepsItsLevelAndGainsNoHarmonics) {
     // A third of a 16-bit step: rounded alone it is digital silence.
     ScratchFolder folder;
