@@ -267,12 +267,19 @@ TEST(RenderRate, ConvertedOutputHasTheRoundedLengthAndKeepsTheTimeOfEachEvent) {
     struct Case {
         int rate;
         int64_t pulseAt;
+        const char* plugin;
     };
-    for (const Case c : {Case{44100, 22050}, Case{48000, 24000}, Case{192000, 96000}}) {
-        SCOPED_TRACE(c.rate);
+    // Through a delay line that reports its delay the pulse keeps its time too: the delay is
+    // taken off before the conversion.
+    const Case cases[] = {{44100, 22050, PASSTHROUGH_MODULE},
+                          {48000, 24000, PASSTHROUGH_MODULE},
+                          {192000, 96000, PASSTHROUGH_MODULE},
+                          {44100, 22050, DELAY_LINE_MODULE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " through " + c.plugin);
         const std::string out = folder.file(std::to_string(c.rate) + ".wav");
-        const ToolRun run = runRender({folder.file("in.wav"), out, "--json", "--plugin",
-                                       PASSTHROUGH_MODULE, "--rate", std::to_string(c.rate)},
+        const ToolRun run = runRender({folder.file("in.wav"), out, "--json", "--force", "--plugin",
+                                       c.plugin, "--rate", std::to_string(c.rate)},
                                       folder.path());
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const json report = json::parse(run.out);
@@ -305,12 +312,15 @@ TEST(RenderGapless, ThePiecesTogetherAreTheRenderOfTheWholeAndEachHasItsInputsLe
         inputs.push_back(folder.file(name));
         at += frames;
     }
-    // Glue's follower carries its state from frame to frame, and across the seams.
+    // Glue's follower carries its state from frame to frame, and across the seams. Converted,
+    // the stream is cut where the whole stream's rounded lengths put the boundaries.
     const std::vector<std::vector<std::string>> settings = {
         {"--bits", "16", "--set", "Glue=0.6"},
         {"--bits", "16", "--dither", "none", "--set", "Glue=0.6"},
-        {"--bits", "32f", "--set", "Glue=0.6"}};
+        {"--bits", "32f", "--set", "Glue=0.6"},
+        {"--bits", "16", "--set", "Glue=0.6", "--rate", "48000"}};
     for (const auto& options : settings) {
+        const bool converted = options.back() == "48000";
         SCOPED_TRACE(commandLine(options));
         std::vector<std::string> single = {folder.file("whole.wav"), folder.file("single.wav"),
                                            "--quiet", "--force"};
@@ -319,15 +329,25 @@ TEST(RenderGapless, ThePiecesTogetherAreTheRenderOfTheWholeAndEachHasItsInputsLe
         for (bool gapless : {true, false}) {
             std::vector<std::string> set = inputs;
             set.insert(set.end(), {"--out-dir", folder.file("out"), "--force", "--json"});
-            if (gapless) set.push_back("--gapless");
+            if (gapless) set.insert(set.end(), {"--gapless", "-j", "3"});
             set.insert(set.end(), options.begin(), options.end());
             const ToolRun run = runRender(set, folder.path());
             ASSERT_EQ(run.exitCode, 0) << run.err;
+            // One instance renders the set: -j is said not to apply rather than ignored.
+            EXPECT_EQ(run.err.find("note: -j does not apply to --gapless") != std::string::npos,
+                      gapless);
             std::vector<double> joined;
+            int64_t start = 0;
             for (const auto& [name, frames] : pieces) {
                 const AudioData out = readAudio(folder.file("out/" + name));
-                EXPECT_EQ(out.frames(), frames) << name;
+                auto length = [&](int64_t n) {
+                    return converted ? std::llround(double(n) * 48000 / 44100) : n;
+                };
+                const int64_t expected =
+                    gapless ? length(start + frames) - length(start) : length(frames);
+                EXPECT_EQ(out.frames(), expected) << name;
                 joined.insert(joined.end(), out.samples.begin(), out.samples.end());
+                start += frames;
             }
             // Rendered apart, each file starts from a fresh plug-in and ends a frame short of
             // what the stream holds at its seam.
