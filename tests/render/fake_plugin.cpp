@@ -5,6 +5,7 @@
 // in that processing call. FAKE_PARAMETERS gives it that many parameters, numbers but for "Off"
 // that the first shows at 0, and a budget of display texts that ends the process when it is spent.
 // FAKE_DELAY makes it a delay line of that many frames, which it reports as its initial delay.
+// FAKE_SPOIL_AT_CALL overwrites the file named by $FAKE_SPOIL_FILE in that processing call.
 #include "aeffect.h"
 
 #include <algorithm>
@@ -68,6 +69,14 @@ void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs,
 #endif
     static int calls = 0;
     if (++calls == FAKE_SIGNAL_AT_CALL) std::raise(FAKE_SIGNAL);
+#endif
+#if defined(FAKE_SPOIL_AT_CALL)
+    static int spoilCalls = 0;
+    if (++spoilCalls == FAKE_SPOIL_AT_CALL)
+        if (std::FILE* file = std::fopen(std::getenv("FAKE_SPOIL_FILE"), "w")) {
+            std::fputs("spoilt\n", file);
+            std::fclose(file);
+        }
 #endif
 #if defined(FAKE_DELAY)
     (void)effect;

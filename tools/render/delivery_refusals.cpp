@@ -34,7 +34,8 @@ std::vector<FileResult> namedInputs(const Options& options) {
         std::vector<std::string> inputs = {options.files[i]};
         if (options.batch() && std::filesystem::is_directory(options.files[i], failure)) {
             std::string error;
-            inputs = audioFilesIn(options.files[i], error);
+            std::vector<std::string> skipped;
+            inputs = audioFilesIn(options.files[i], error, skipped);
         }
         for (const std::string& input : inputs) {
             files.emplace_back();
