@@ -39,8 +39,8 @@ class DitherNoise {
 // J. Vanderkooy and R. A. Wannamaker designed for 44.1 kHz with a weighting after the ear's
 // threshold ("Minimally Audible Noise Shaping", J. Audio Eng. Soc. 39(11), 836-852, 1991, its
 // 9-coefficient E-weighted design), coefficients as published there. The written error is
-// e[n] - sum h[k] e[n-1-k]: about 12 dB less noise below 4 kHz and around the ear's most
-// sensitive band near 3 kHz, much more above 15 kHz.
+// e[n] - sum h[k] e[n-1-k]: 12 to 25 dB less noise than plain TPDF below 5 kHz, deepest
+// around 3 to 4 kHz where the ear is most sensitive, and 20 dB and more above 17 kHz.
 constexpr std::array<double, 9> kShapingFilter = {2.412,  -3.370, 3.937,  -4.174, 3.353,
                                                   -2.205, 1.281,  -0.569, 0.0847};
 // The rates the filter is meant for (its shape scales with the rate).
