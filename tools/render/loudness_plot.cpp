@@ -146,6 +146,21 @@ void drawCurve(cairo_t* cr, const Panel& p, const std::vector<CurvePoint>& curve
     cairo_stroke(cr);
 }
 
+// Between its points a long file's loudness ranged from the lowest to the highest it took: a
+// vertical stroke at each point, so that whatever fell between points shows in its column.
+void drawSpans(cairo_t* cr, const Panel& p, const std::vector<CurvePoint>& curve,
+               const Colour& colour) {
+    setColour(cr, colour);
+    cairo_set_line_width(cr, 1.0);
+    for (const CurvePoint& point : curve) {
+        if (!std::isfinite(point.highestLufs) || !(point.lowestLufs < point.highestLufs)) continue;
+        const double x = std::round(p.xOf(point.seconds)) + 0.5;
+        cairo_move_to(cr, x, p.yOf(point.lowestLufs));
+        cairo_line_to(cr, x, p.yOf(point.highestLufs));
+    }
+    cairo_stroke(cr);
+}
+
 void drawClipping(cairo_t* cr, const Panel& p, const FileResult& file) {
     setColour(cr, PlotStyle::kClipping);
     const double rate = file.report.sampleRate;
@@ -180,6 +195,8 @@ void drawPanel(cairo_t* cr, const Rect& box, const FileResult& file) {
     cairo_clip(cr);
     const std::vector<CurvePoint> in = file.inputMeter->curve(), out = file.outputMeter->curve();
     drawCurve(cr, p, out, &CurvePoint::truePeakDbtp, PlotStyle::kOutputTruePeak, 1.0);
+    drawSpans(cr, p, in, PlotStyle::kInputLoudness);
+    drawSpans(cr, p, out, PlotStyle::kOutputLoudness);
     drawCurve(cr, p, in, &CurvePoint::shortTermLufs, PlotStyle::kInputLoudness, 2.0);
     drawCurve(cr, p, out, &CurvePoint::shortTermLufs, PlotStyle::kOutputLoudness, 2.0);
     drawClipping(cr, p, file);
