@@ -57,6 +57,9 @@ void defineOptions(CLI::App& app, Options& o) {
         ->check(expecting("-j", "a whole number of files from 1 to 1024",
                           [](const std::string& v) { return isWholeNumberIn(v, 1, 1024); }));
     app.add_flag("--skip-existing", o.skipExisting, "leave outputs that exist alone");
+    app.add_flag("--recover", o.recover,
+                 "read an input whose header was never finished (a recorder that stopped "
+                 "suddenly) to the end of the file");
     app.add_option("--plugin", o.plugin,
                    "the plug-in module (default: Corvalith2.so beside this program, or in the VST "
                    "folder it was installed with)")
