@@ -56,9 +56,6 @@ class AudioEffect {
     void canDoubleReplacing(bool state = true) { setFlag(effFlagsCanDoubleReplacing, state); }
     void programsAreChunks(bool state = true) { setFlag(effFlagsProgramChunks, state); }
 
-    // Fixed-point text of a value in at most maxLen characters and a zero byte.
-    static void float2string(float value, char* text, int32_t maxLen);
-
   protected:
     void setFlag(int32_t flag, bool state);
 
