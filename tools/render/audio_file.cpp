@@ -194,7 +194,8 @@ int64_t AudioReader::announcedFrames() const {
 
 bool AudioReader::readWhole(int64_t framesRead, std::string& error) const {
     if (!holdsWhatItAnnounces(error)) return false;
-    if (declaredFrames_ > framesRead) {
+    // Some writers count RF64's samples over all channels rather than per channel.
+    if (declaredFrames_ > framesRead && declaredFrames_ != framesRead * info_.channels) {
         error = "is cut short: its header announces " + std::to_string(declaredFrames_) +
                 " frames, " + std::to_string(framesRead) + " could be read";
         return false;
