@@ -46,6 +46,7 @@ const char* statusName(RenderStatus status) {
 json fileJson(const FileResult& file) {
     json object = {{"status", statusName(file.status)}};
     if (!file.replacedExisting.empty()) object["replaced_existing"] = file.replacedExisting;
+    if (!file.recovered.empty()) object["recovered"] = file.recovered;
     if (!isMeasured(file)) {
         object["input"] = {{"path", absolutePath(file.input)}};
         object["output"] = {{"path", absolutePath(file.output)}};
