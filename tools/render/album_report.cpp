@@ -62,6 +62,7 @@ json fileJson(const FileResult& file) {
     object["input_channels"] = r.inputChannels;
     object["frames"] = r.frames;
     object["duration_seconds"] = rounded(r.seconds(), 6);
+    object["metadata"] = {{"carried", r.metadataCarried}, {"dropped", r.metadataDropped}};
     if (file.status != RenderStatus::Rendered) return object; // measured, not rendered
     object["precision"] = r.precision;
     object["block_size"] = r.blockSize;

@@ -1,6 +1,7 @@
 #include "render_job.h"
 
 #include "audio_file.h"
+#include "metadata.h"
 
 #include <chrono>
 #include <cmath>
@@ -43,11 +44,33 @@ bool holdsAnyBits(int major, int sampleRate) {
     return false;
 }
 
+// ".mp3" for "dir/take.mp3"; empty for a name without an extension.
+std::string extensionOfName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot + 1 == path.size() ||
+        (slash != std::string::npos && dot < slash) ||
+        dot == (slash == std::string::npos ? 0 : slash + 1))
+        return "";
+    return path.substr(dot);
+}
+
 // The output's libsndfile format: the input's, changed by --format and --bits, in a container
 // that can hold the frames.
 bool outputFormat(const Options& options, const SF_INFO& input, int64_t frames,
                   const std::string& out, int& format, std::string& error) {
-    const int major = outputMajor(options, input.format & SF_FORMAT_TYPEMASK);
+    // A name's extension chooses the format, as it does for any audio tool; --format overrides.
+    const int named = majorFromExtension(out);
+    const int major = options.format.empty() && named
+                          ? named
+                          : outputMajor(options, input.format & SF_FORMAT_TYPEMASK);
+    const std::string extension = extensionOfName(out);
+    if (options.format.empty() && !named && !extension.empty()) {
+        error = "cannot write " + extension +
+                " files: the formats written are WAV (.wav), FLAC (.flac) and AIFF (.aif, "
+                ".aiff); give --format wav, flac or aiff to write the name as it is";
+        return false;
+    }
     if (!holdsAnyBits(major, input.samplerate)) {
         error = majorName(major) + " is not written here: give --format wav, flac or aiff";
         return false;
@@ -71,7 +94,6 @@ bool outputFormat(const Options& options, const SF_INFO& input, int64_t frames,
                                          : ": give --bits 16, 24, 32f or 64f, or --format");
         return false;
     }
-    const int named = majorFromExtension(out);
     if (named && formatFamily(named) != formatFamily(major)) {
         error = out + " is named as " + majorName(named) + " but would be written as " +
                 majorName(major) + ": give --format to choose";
@@ -118,6 +140,7 @@ struct Preparation {
     int format = 0;
     int precision = 0;
     AudioWriter writer;
+    Metadata metadata;
 };
 
 // Opens the input, chooses the output's format and processing call, makes the meters and
@@ -133,6 +156,7 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options, File
         return false;
     }
     const SF_INFO& info = p.reader.info();
+    if (!options.stripMetadata && result.input != "-") p.metadata = readMetadata(result.input);
     if (info.channels < 1 || info.channels > 2) {
         error = result.input + " has " + std::to_string(info.channels) +
                 " channels; only mono and stereo files can be rendered";
@@ -259,6 +283,56 @@ void fillReport(const Preparation& p, const Options& options, int64_t frames, Fi
     result.report.clippedSamples = p.writer.clippedSamples();
 }
 
+// One line of a broadcast-wave coding history: what this render made, through which settings.
+std::string codingHistoryLine(const vsthost::PluginInstance& plugin, int format, int sampleRate) {
+    std::string line = "A=PCM,F=" + std::to_string(sampleRate) + ",W=";
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        line += "8";
+        break;
+    case SF_FORMAT_PCM_16:
+        line += "16";
+        break;
+    case SF_FORMAT_PCM_24:
+        line += "24";
+        break;
+    case SF_FORMAT_DOUBLE:
+        line += "64";
+        break;
+    default:
+        line += "32";
+    }
+    line += ",M=stereo,T=" + plugin.effectName() + " (corvalith2-render)";
+    for (int32_t i = 0; i < plugin.numParameters(); ++i)
+        line += (i ? ", " : "; ") + plugin.parameterName(i) + " " + plugin.parameterDisplay(i);
+    return line;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The input's metadata put into the written output, and what became of it in the report.
+bool addMetadata(const vsthost::PluginInstance& plugin, const Preparation& p, FileResult& result,
+                 std::string& error) {
+    if (p.metadata.kind == Metadata::Kind::None) return true;
+    const int fd = result.pending->duplicateDescriptor();
+    if (fd < 0) {
+        error = "cannot reopen the written file";
+        return false;
+    }
+    MetadataOutcome outcome;
+    const bool written = carryMetadata(
+        p.metadata, fd, p.format, folderOf(result.output),
+        codingHistoryLine(plugin, p.format, p.reader.info().samplerate), outcome, error);
+    close(fd);
+    result.report.metadataCarried = std::move(outcome.carried);
+    result.report.metadataDropped = std::move(outcome.dropped);
+    return written;
+}
+
 RenderStatus failed(FileResult& result, std::string error) {
     result.error = std::move(error);
     return result.status = RenderStatus::Failed;
@@ -310,7 +384,7 @@ RenderStatus renderFile(const vsthost::PluginInstance& plugin, const Options& op
         return failed(result,
                       result.input +
                           " holds no samples, and FLAC has no empty file: give --format wav");
-    if (!p.writer.close(error))
+    if (!p.writer.close(error) || !addMetadata(plugin, p, result, error))
         return failed(result, "cannot write " + result.output + ": " + error);
     const auto elapsed = std::chrono::steady_clock::now() - start;
 

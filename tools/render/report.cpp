@@ -26,6 +26,13 @@ std::string levelsLine(const char* what, const Levels& levels, double rangeLu) {
            formatted("  %5.1f LU\n", rangeLu);
 }
 
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return validUtf8(text);
+}
+
 std::string reportText(const RenderReport& r) {
     std::string text = "Rendered through " + r.plugin + "\n";
     text += "            peak          true peak     loudness       range\n";
@@ -46,6 +53,10 @@ std::string reportText(const RenderReport& r) {
     if (r.outputNonFinite > 0)
         text += "  the output holds " + std::to_string(r.outputNonFinite) +
                 " samples that are not finite (NaN or infinite)\n";
+    if (!r.metadataCarried.empty())
+        text += "  metadata carried: " + joined(r.metadataCarried) + "\n";
+    if (!r.metadataDropped.empty())
+        text += "  metadata dropped: " + joined(r.metadataDropped) + "\n";
     text += "  in:  " + r.inputPath + " (" + r.inputFormat + ")\n";
     text += "  out: " + r.outputPath + " (" + r.outputFormat + ")\n";
     return text;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace render {
 
@@ -21,6 +22,8 @@ struct RenderReport {
     int64_t clippedSamples = 0;
     // NaN or infinite samples read from the input, and held by a floating-point output.
     int64_t inputNonFinite = 0, outputNonFinite = 0;
+    // The input's metadata items put into the output, and those left out with the reason.
+    std::vector<std::string> metadataCarried, metadataDropped;
     double seconds() const { return sampleRate > 0 ? double(frames) / sampleRate : 0.0; }
     // The whole render (reading, metering, writing) and the plug-in's processing calls alone.
     double processingSeconds = 0.0;
@@ -33,6 +36,8 @@ struct RenderReport {
 };
 
 std::string reportText(const RenderReport& report);
+// "a, b, c", made valid UTF-8.
+std::string joined(const std::vector<std::string>& items);
 // One number through a printf format.
 std::string formatted(const char* format, double value);
 // "  -6.00 dBFS"; "   -inf dBFS" for silence, "    nan dBFS" where non-finite samples spoiled
