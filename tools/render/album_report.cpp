@@ -43,8 +43,16 @@ const char* statusName(RenderStatus status) {
     return "failed";
 }
 
+json settingsJson(const std::vector<AppliedSetting>& settings) {
+    json list = json::array();
+    for (const AppliedSetting& setting : settings)
+        list.push_back(
+            {{"name", setting.name}, {"value", setting.value}, {"display", setting.display}});
+    return list;
+}
+
 json fileJson(const FileResult& file) {
-    json object = {{"status", statusName(file.status)}};
+    json object = {{"report_version", kReportVersion}, {"status", statusName(file.status)}};
     if (!file.replacedExisting.empty()) object["replaced_existing"] = file.replacedExisting;
     if (!isMeasured(file)) {
         object["input"] = {{"path", absolutePath(file.input)}};
@@ -63,6 +71,9 @@ json fileJson(const FileResult& file) {
     object["frames"] = r.frames;
     object["duration_seconds"] = rounded(r.seconds(), 6);
     object["metadata"] = {{"carried", r.metadataCarried}, {"dropped", r.metadataDropped}};
+    object["settings"] = settingsJson(r.settings);
+    object["output"]["channels"] = r.outputChannels;
+    object["output"]["bits"] = r.outputBits;
     if (file.status != RenderStatus::Rendered) return object; // measured, not rendered
     object["precision"] = r.precision;
     object["block_size"] = r.blockSize;
@@ -125,7 +136,7 @@ std::string batchJsonLines(const std::vector<FileResult>& files, const AlbumSumm
                             {"input_loudness_lufs", rounded(album.inputLufs, 3)},
                             {"output_loudness_lufs", rounded(album.outputLufs, 3)},
                             {"highest_true_peak_dbtp", rounded(album.highestTruePeakDbtp, 3)}}}};
-    return lines + dumped({{"summary", summary}}, -1);
+    return lines + dumped({{"report_version", kReportVersion}, {"summary", summary}}, -1);
 }
 
 std::string fileText(const FileResult& file) {

@@ -194,6 +194,27 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options, File
     return true;
 }
 
+// "16", "24", "32f", "64f": the sample format of a written file, as --bits names it.
+std::string bitsOf(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return "8";
+    case SF_FORMAT_PCM_16:
+        return "16";
+    case SF_FORMAT_PCM_24:
+        return "24";
+    case SF_FORMAT_PCM_32:
+        return "32";
+    case SF_FORMAT_FLOAT:
+        return "32f";
+    case SF_FORMAT_DOUBLE:
+        return "64f";
+    default:
+        return "";
+    }
+}
+
 } // namespace
 
 int outputMajor(const Options& options, int inputMajor) {
@@ -236,6 +257,7 @@ void reportMeasures(const SF_INFO& input, int outputFormat, int64_t frames, File
     r.outputPath = absolutePath(result.output);
     r.inputFormat = formatName(input.format);
     r.outputFormat = formatName(outputFormat);
+    r.outputBits = bitsOf(outputFormat);
     r.input = result.inputMeter->meter().levels();
     r.output = result.outputMeter->meter().levels();
     r.inputRangeLu = result.inputMeter->meter().loudnessRange();
@@ -283,26 +305,19 @@ void fillReport(const Preparation& p, const Options& options, int64_t frames, Fi
     result.report.clippedSamples = p.writer.clippedSamples();
 }
 
+std::vector<AppliedSetting> appliedSettings(const vsthost::PluginInstance& plugin) {
+    std::vector<AppliedSetting> settings;
+    for (int32_t i = 0; i < plugin.numParameters(); ++i)
+        settings.push_back(
+            {plugin.parameterName(i), plugin.getParameter(i), plugin.parameterDisplay(i)});
+    return settings;
+}
+
 // One line of a broadcast-wave coding history: what this render made, through which settings.
 std::string codingHistoryLine(const vsthost::PluginInstance& plugin, int format, int sampleRate) {
-    std::string line = "A=PCM,F=" + std::to_string(sampleRate) + ",W=";
-    switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-        line += "8";
-        break;
-    case SF_FORMAT_PCM_16:
-        line += "16";
-        break;
-    case SF_FORMAT_PCM_24:
-        line += "24";
-        break;
-    case SF_FORMAT_DOUBLE:
-        line += "64";
-        break;
-    default:
-        line += "32";
-    }
+    std::string bits = bitsOf(format);
+    if (bits.back() == 'f') bits.pop_back();
+    std::string line = "A=PCM,F=" + std::to_string(sampleRate) + ",W=" + bits;
     line += ",M=stereo,T=" + plugin.effectName() + " (corvalith2-render)";
     for (int32_t i = 0; i < plugin.numParameters(); ++i)
         line += (i ? ", " : "; ") + plugin.parameterName(i) + " " + plugin.parameterDisplay(i);
@@ -389,6 +404,8 @@ RenderStatus renderFile(const vsthost::PluginInstance& plugin, const Options& op
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
     fillReport(p, options, frames, result);
+    result.report.settings = appliedSettings(plugin);
+
     result.report.processingSeconds = std::chrono::duration<double>(elapsed).count();
     result.report.pluginSeconds = std::chrono::duration<double>(pluginTime).count();
     return result.status = RenderStatus::Rendered;

@@ -243,6 +243,17 @@ int run(int argc, char** argv) {
                     " and " + counted(effect.numOutputs, "output") +
                     "; only plug-ins with two of each can render stereo files");
     if (!maker.resolveSettings(*plugin, error)) return fail(error);
+    if (const auto names = maker.notTakenAsGiven(*plugin); !names.empty()) {
+        const std::string message = "the plug-in does not hold " + render::joined(names) +
+                                    " as the preset or --set gives " +
+                                    (names.size() == 1 ? "it" : "them");
+        if (!options.lenientPreset) {
+            fail(message + " (--lenient-preset renders anyway)");
+            return 2;
+        }
+        std::fprintf(stderr, "%s: warning: %s; rendering with the values it holds\n", kProgram,
+                     message.c_str());
+    }
     if (options.list) {
         render::printPluginList(*plugin, pluginPath);
         if (!stdoutWritten("list", error)) return fail(error);

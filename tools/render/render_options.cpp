@@ -111,6 +111,8 @@ void defineOptions(CLI::App& app, Options& o) {
                  "print the report as JSON (with --out-dir JSON Lines: one object per file, "
                  "then the summary)");
     app.add_flag("--quiet", o.quiet, "print nothing but errors");
+    app.add_flag("--lenient-preset", o.lenientPreset,
+                 "render even if the plug-in does not hold a preset or --set value as given");
     app.add_flag("--strip-metadata", o.stripMetadata,
                  "write no tags or other metadata of the input into the output");
 }

@@ -20,7 +20,7 @@ struct Options {
     int blockSize = 512;
     int jobs = 0; // 0: one per core
     bool list = false, force = false, skipExisting = false, json = false, quiet = false;
-    bool stripMetadata = false;
+    bool stripMetadata = false, lenientPreset = false;
 
     bool batch() const { return !outDir.empty(); }
     bool rendering() const { return batch() || files.size() == 2; }

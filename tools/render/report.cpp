@@ -53,6 +53,12 @@ std::string reportText(const RenderReport& r) {
     if (r.outputNonFinite > 0)
         text += "  the output holds " + std::to_string(r.outputNonFinite) +
                 " samples that are not finite (NaN or infinite)\n";
+    if (!r.settings.empty()) {
+        std::vector<std::string> settings;
+        for (const AppliedSetting& setting : r.settings)
+            settings.push_back(setting.name + " " + setting.display);
+        text += "  settings: " + joined(settings) + "\n";
+    }
     if (!r.metadataCarried.empty())
         text += "  metadata carried: " + joined(r.metadataCarried) + "\n";
     if (!r.metadataDropped.empty())

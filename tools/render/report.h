@@ -8,6 +8,13 @@
 
 namespace render {
 
+// A parameter as the plug-in held it for the render.
+struct AppliedSetting {
+    std::string name;
+    float value;
+    std::string display;
+};
+
 struct RenderReport {
     std::string plugin;
     std::string inputPath, outputPath;
@@ -22,6 +29,9 @@ struct RenderReport {
     int64_t clippedSamples = 0;
     // NaN or infinite samples read from the input, and held by a floating-point output.
     int64_t inputNonFinite = 0, outputNonFinite = 0;
+    std::vector<AppliedSetting> settings;
+    int outputChannels = 2;
+    std::string outputBits; // "16", "24", "32f", ...
     // The input's metadata items put into the output, and those left out with the reason.
     std::vector<std::string> metadataCarried, metadataDropped;
     double seconds() const { return sampleRate > 0 ? double(frames) / sampleRate : 0.0; }
