@@ -150,8 +150,7 @@ std::string fileText(const FileResult& file) {
     text += formatted(" (%.2f s)\n", r.seconds());
     text += levelsLine("input ", r.input, r.inputRangeLu);
     text += levelsLine("output", r.output, r.outputRangeLu);
-    if (r.clippedSamples > 0)
-        text += "  " + std::to_string(r.clippedSamples) + " samples clipped\n";
+    if (r.clippedSamples > 0) text += "  " + counted(r.clippedSamples, "sample") + " clipped\n";
     return text;
 }
 
@@ -159,10 +158,13 @@ std::string batchText(const std::vector<FileResult>& files, const AlbumSummary& 
     std::string text;
     for (const FileResult& file : files)
         text += fileText(file);
-    text += "Album of " + std::to_string(album.measured) + " files: input " +
-            unpaddedLevel(album.inputLufs, "LUFS") + ", output " +
-            unpaddedLevel(album.outputLufs, "LUFS") + ", highest true peak " +
-            unpaddedLevel(album.highestTruePeakDbtp, "dBTP") + "\n";
+    if (album.measured > 0)
+        text += "Album of " + counted(album.measured, "file") + ": input " +
+                unpaddedLevel(album.inputLufs, "LUFS") + ", output " +
+                unpaddedLevel(album.outputLufs, "LUFS") + ", highest true peak " +
+                unpaddedLevel(album.highestTruePeakDbtp, "dBTP") + "\n";
+    else
+        text += "No file was measured, so there are no album figures\n";
     text += std::to_string(album.rendered) + " rendered, " + std::to_string(album.skipped) +
             " skipped, " + std::to_string(album.failed) + " failed\n";
     for (const FileResult& file : files)

@@ -61,9 +61,11 @@ bool outputFormat(const Options& options, const SF_INFO& input, int64_t frames,
                   const std::string& out, int& format, std::string& error) {
     // A name's extension chooses the format, as it does for any audio tool; --format overrides.
     const int named = majorFromExtension(out);
-    const int major = options.format.empty() && named
-                          ? named
-                          : outputMajor(options, input.format & SF_FORMAT_TYPEMASK);
+    int major = options.format.empty() && named
+                    ? named
+                    : outputMajor(options, input.format & SF_FORMAT_TYPEMASK);
+    // One or two channels need no extensible header, which some readers still refuse.
+    if (major == SF_FORMAT_WAVEX) major = SF_FORMAT_WAV;
     const std::string extension = extensionOfName(out);
     if (options.format.empty() && !named && !extension.empty()) {
         error = "cannot write " + extension +

@@ -53,11 +53,6 @@ std::string defaultPluginPath() {
     return folder + CORVALITH2_INSTALLED_VST_DIR "/Corvalith2.so";
 }
 
-// "1 input", "2 inputs".
-std::string counted(int32_t count, const std::string& noun) {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
 // False, with the reason, if what went to standard output could not all be written.
 bool stdoutWritten(const std::string& what, std::string& error) {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
@@ -239,8 +234,8 @@ int run(int argc, char** argv) {
     if (!plugin) return fail(error);
     const AEffect& effect = *plugin->effect();
     if (effect.numInputs != 2 || effect.numOutputs != 2)
-        return fail("plug-in " + pluginPath + " has " + counted(effect.numInputs, "input") +
-                    " and " + counted(effect.numOutputs, "output") +
+        return fail("plug-in " + pluginPath + " has " + render::counted(effect.numInputs, "input") +
+                    " and " + render::counted(effect.numOutputs, "output") +
                     "; only plug-ins with two of each can render stereo files");
     if (!maker.resolveSettings(*plugin, error)) return fail(error);
     if (const auto names = maker.notTakenAsGiven(*plugin); !names.empty()) {

@@ -26,6 +26,10 @@ std::string levelsLine(const char* what, const Levels& levels, double rangeLu) {
            formatted("  %5.1f LU\n", rangeLu);
 }
 
+std::string counted(int64_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 std::string joined(const std::vector<std::string>& items) {
     std::string text;
     for (const std::string& item : items)
@@ -45,14 +49,14 @@ std::string reportText(const RenderReport& r) {
             std::to_string(r.blockSize) + formatted(", %.1fx real time", r.speed()) +
             formatted(" (the plug-in alone %.1fx)\n", r.pluginSpeed());
     if (r.clippedSamples > 0)
-        text += "  " + std::to_string(r.clippedSamples) + " samples clipped to the " +
-                r.outputFormat + " range\n";
+        text += "  " + counted(r.clippedSamples, "sample") + " clipped to the " + r.outputFormat +
+                " range\n";
     if (r.inputNonFinite > 0)
-        text += "  the input held " + std::to_string(r.inputNonFinite) +
-                " samples that are not finite (NaN or infinite)\n";
+        text += "  the input held " + counted(r.inputNonFinite, "sample") + " that " +
+                (r.inputNonFinite == 1 ? "is" : "are") + " not finite (NaN or infinite)\n";
     if (r.outputNonFinite > 0)
-        text += "  the output holds " + std::to_string(r.outputNonFinite) +
-                " samples that are not finite (NaN or infinite)\n";
+        text += "  the output holds " + counted(r.outputNonFinite, "sample") + " that " +
+                (r.outputNonFinite == 1 ? "is" : "are") + " not finite (NaN or infinite)\n";
     if (!r.settings.empty()) {
         std::vector<std::string> settings;
         for (const AppliedSetting& setting : r.settings)

@@ -46,6 +46,8 @@ struct RenderReport {
 };
 
 std::string reportText(const RenderReport& report);
+// "1 file", "2 files".
+std::string counted(int64_t count, const std::string& noun);
 // "a, b, c", made valid UTF-8.
 std::string joined(const std::vector<std::string>& items);
 // One number through a printf format.
