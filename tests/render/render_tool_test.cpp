@@ -230,7 +230,7 @@ TEST(RenderOutput, PcmAndFlacKeepTheSamplesThroughAPassThroughPlugin) {
          2,
          16,
          {},
-         "out.wav",
+         "out-named-without-extension",
          SF_FORMAT_WAV | SF_FORMAT_PCM_16,
          16},
         {"24-bit FLAC to WAV by the output's name",
