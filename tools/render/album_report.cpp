@@ -75,6 +75,7 @@ json fileJson(const FileResult& file) {
     object["output"]["channels"] = r.outputChannels;
     object["output"]["bits"] = r.outputBits;
     if (file.status != RenderStatus::Rendered) return object; // measured, not rendered
+    addDeliveryJson(object, r.delivery);
     object["precision"] = r.precision;
     object["block_size"] = r.blockSize;
     object["clipped_samples"] = r.clippedSamples;
@@ -151,6 +152,7 @@ std::string fileText(const FileResult& file) {
     text += levelsLine("input ", r.input, r.inputRangeLu);
     text += levelsLine("output", r.output, r.outputRangeLu);
     if (r.clippedSamples > 0) text += "  " + counted(r.clippedSamples, "sample") + " clipped\n";
+    if (file.status == RenderStatus::Rendered) text += deliveryText(r.delivery, r.sampleRate);
     return text;
 }
 

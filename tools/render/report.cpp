@@ -67,6 +67,7 @@ std::string reportText(const RenderReport& r) {
         text += "  metadata carried: " + joined(r.metadataCarried) + "\n";
     if (!r.metadataDropped.empty())
         text += "  metadata dropped: " + joined(r.metadataDropped) + "\n";
+    text += deliveryText(r.delivery, r.sampleRate);
     text += "  in:  " + r.inputPath + " (" + r.inputFormat + ")\n";
     text += "  out: " + r.outputPath + " (" + r.outputFormat + ")\n";
     return text;

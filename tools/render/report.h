@@ -1,5 +1,6 @@
 #pragma once
 
+#include "delivery_report.h"
 #include "loudness_meter.h"
 
 #include <cstdint>
@@ -34,6 +35,7 @@ struct RenderReport {
     std::string outputBits; // "16", "24", "32f", ...
     // The input's metadata items put into the output, and those left out with the reason.
     std::vector<std::string> metadataCarried, metadataDropped;
+    DeliveryFacts delivery; // rate, alignment and dither of what was written
     double seconds() const { return sampleRate > 0 ? double(frames) / sampleRate : 0.0; }
     // The whole render (reading, metering, writing) and the plug-in's processing calls alone.
     double processingSeconds = 0.0;
