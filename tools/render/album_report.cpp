@@ -54,6 +54,7 @@ json settingsJson(const std::vector<AppliedSetting>& settings) {
 json fileJson(const FileResult& file) {
     json object = {{"report_version", kReportVersion}, {"status", statusName(file.status)}};
     if (!file.replacedExisting.empty()) object["replaced_existing"] = file.replacedExisting;
+    if (!file.recovered.empty()) object["recovered"] = file.recovered;
     if (!isMeasured(file)) {
         object["input"] = {{"path", absolutePath(file.input)}};
         object["output"] = {{"path", absolutePath(file.output)}};

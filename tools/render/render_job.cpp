@@ -159,7 +159,7 @@ bool outputFormat(const Options& options, const SF_INFO& input, int64_t inputFra
 
 bool prepare(const vsthost::PluginInstance& plugin, const Options& options, FileResult& result,
              Preparation& p, std::string& error) {
-    if (!AudioReader::open(result.input, p.reader, error)) {
+    if (!AudioReader::open(result.input, p.reader, error, options.recover)) {
         error = "cannot read " + result.input + ": " + error;
         return false;
     }
@@ -167,6 +167,7 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options, File
         error = result.input + " " + error;
         return false;
     }
+    result.recovered = p.reader.recovered();
     const SF_INFO& info = p.reader.info();
     if (!options.stripMetadata && result.input != "-") p.metadata = readMetadata(result.input);
     if (info.channels < 1 || info.channels > 2) {

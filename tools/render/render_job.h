@@ -28,6 +28,8 @@ struct FileResult {
     std::string error; // when Failed
     // Why an output that --skip-existing found could not stand and was rendered again.
     std::string replacedExisting;
+    // What --recover made of an input whose header was never finished.
+    std::string recovered;
     RenderReport report;
     std::unique_ptr<TrackMeter> inputMeter, outputMeter;
     std::vector<ClipSpan> clips;

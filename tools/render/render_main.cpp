@@ -213,6 +213,12 @@ void renderFiles(std::vector<FileResult>& files, const Options& options, Instanc
             }
         }
         if (file.status == RenderStatus::Failed) file.pending.reset();
+        if (!file.recovered.empty() && !options.quiet) {
+            std::lock_guard<std::mutex> lock(reporting);
+            progress.clear();
+            std::fprintf(stderr, "%s: warning: %s %s\n", kProgram, file.input.c_str(),
+                         file.recovered.c_str());
+        }
         if (options.batch() && file.status == RenderStatus::Failed) {
             std::lock_guard<std::mutex> lock(reporting);
             progress.clear();

@@ -102,6 +102,9 @@ void defineOptions(CLI::App& app, Options& o) {
                           [](const std::string& v) { return isWholeNumberIn(v, 1, 1024); }));
     app.add_flag("--skip-existing", o.skipExisting, "leave outputs that exist alone");
     defineDeliveryOptions(app, o);
+    app.add_flag("--recover", o.recover,
+                 "read an input whose header was never finished (a recorder that stopped "
+                 "suddenly) to the end of the file");
     app.add_option("--plugin", o.plugin,
                    "the plug-in module (default: Corvalith2.so beside this program, or in the VST "
                    "folder it was installed with)")

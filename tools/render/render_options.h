@@ -33,6 +33,7 @@ struct Options {
     bool keepDelay = false, gapless = false, dualMono = false;
     int channels = 0; // 0: the input's; 2 writes a mono input as two channels
     bool jobsGiven = false;
+    bool recover = false; // read an input whose header was never finished to its end
 
     bool batch() const { return !outDir.empty(); }
     bool rendering() const { return batch() || files.size() == 2; }
