@@ -66,8 +66,9 @@ bool stdoutWritten(const std::string& what, std::string& error) {
 // on standard output, as a batch reports each file.
 int failRender(const Options& options, const FileResult& file) {
     if (options.json && !options.quiet) {
-        std::fputs(render::fileJsonDocument(file).c_str(), stdout);
-        std::fflush(stdout);
+        FILE* to = file.output == render::PendingOutput::kStandardOutput ? stderr : stdout;
+        std::fputs(render::fileJsonDocument(file).c_str(), to);
+        std::fflush(to);
     }
     return fail(file.error);
 }
@@ -262,6 +263,11 @@ bool printReport(const std::vector<FileResult>& files, const Options& options, s
         const render::AlbumSummary album = render::summarise(files);
         text =
             options.json ? render::batchJsonLines(files, album) : render::batchText(files, album);
+    }
+    // Where the audio goes to standard output, the report goes beside the errors.
+    if (!options.batch() && files[0].output == render::PendingOutput::kStandardOutput) {
+        std::fputs(text.c_str(), stderr);
+        return true;
     }
     std::fputs(text.c_str(), stdout);
     return stdoutWritten("report", error);

@@ -183,6 +183,8 @@ std::string fileCountError(const Options& o) {
     if (o.batch()) return o.files.empty() ? "--out-dir needs at least one input" : "";
     if (o.files.size() > 2) return "too many files: expected IN and OUT, or give --out-dir";
     if (o.files.size() == 1) return "expected IN and OUT";
+    if (o.files.size() == 2 && o.files[1] == "-" && o.format.empty())
+        return "writing to standard output (-) needs --format wav, flac or aiff";
     if (o.files.empty() && !o.list && o.savePreset.empty())
         return "expected IN and OUT, --list or --save-preset";
     return "";
