@@ -1,6 +1,7 @@
 #include "render_options.h"
 
 #include "audio_file.h"
+#include "corvalith2_version.h"
 
 #include <CLI/CLI.hpp>
 
@@ -136,11 +137,16 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     auto formatter = std::make_shared<HelpFormatter>();
     formatter->column_width(32);
     app.formatter(formatter);
+    app.set_version_flag("--version", std::string(kProgram) + " " + corvalith2::kVersionText,
+                         "print the version and exit");
     defineOptions(app, options);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion& version) {
+        std::printf("%s\n", version.what());
         return 0;
     } catch (const CLI::ValidationError& error) {
         // The validators' messages name the option themselves.
