@@ -59,13 +59,14 @@ void defineOptions(CLI::App& app, Options& o) {
                           [](const std::string& v) { return isWholeNumberIn(v, 1, 1024); }));
     app.add_flag("--skip-existing", o.skipExisting, "leave outputs that exist alone");
     app.add_option("--plugin", o.plugin,
-                   "the plug-in module (default: Corvalith2.so beside this program, or in the VST "
-                   "folder it was installed with)")
+                   "the plug-in module (default: the first Corvalith2.so beside this program, "
+                   "in its installed VST folder, in VST_PATH, ~/.vst, /usr/local/lib/vst or "
+                   "/usr/lib/vst)")
         ->type_name("PATH")
         ->check(CLI::Validator(
             [](std::string& path) {
                 return std::string(path.empty() ? "--plugin needs a path (without --plugin, "
-                                                  "Corvalith2.so beside this program is used)"
+                                                  "Corvalith2.so is searched for)"
                                                 : "");
             },
             "", ""));
