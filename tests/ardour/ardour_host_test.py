@@ -16,6 +16,8 @@ Four steps, each against what Ardour itself did:
            file, so only the plug-in's chunk can bring the values back on reload. LV2: Ardour
            saved the values by port symbol, and they come back on reload. Either way a second
            export must equal the first.
+With --installed the plug-ins are used where a package or scripts/install --system put them,
+and no search path is given: Ardour must find them in its default folders.
 """
 
 import argparse
