@@ -63,9 +63,9 @@ std::string canonicalPath(const std::string& path) {
 
 std::string findDefaultPlugin(std::string& error) {
     std::string searched;
-    for (std::string folder : pluginSearchFolders()) {
-        if (folder.back() != '/') folder += '/';
-        if (isRegularFile(folder + kModuleName)) return canonicalPath(folder + kModuleName);
+    for (const std::string& folder : pluginSearchFolders()) {
+        const std::string candidate = folder + (folder.back() == '/' ? "" : "/") + kModuleName;
+        if (isRegularFile(candidate)) return canonicalPath(candidate);
         searched += (searched.empty() ? "" : ", ") + canonicalPath(folder);
     }
     error = std::string("no ") + kModuleName + " in " + searched +
