@@ -18,7 +18,7 @@ fail() {
 
 DESTDIR="$scratch/stage" "$cmake" --install "$build" --prefix /usr >/dev/null
 installed=$(cd "$scratch/stage" && find . -type f | sort | tr '\n' ' ')
-expected="./usr/bin/corvalith2-render ./usr/lib/lv2/Corvalith2.lv2/Corvalith2.so \
+expected="./usr/bin/corvalith2-render ./usr/lib/clap/Corvalith2.clap ./usr/lib/lv2/Corvalith2.lv2/Corvalith2.so \
 ./usr/lib/lv2/Corvalith2.lv2/Corvalith2.ttl ./usr/lib/lv2/Corvalith2.lv2/manifest.ttl \
 ./usr/lib/vst/Corvalith2.so "
 [ "$installed" = "$expected" ] || fail "cmake --install put: $installed; expected: $expected"

@@ -7,7 +7,7 @@
 
 namespace corvalith2 {
 
-// The host stores the plug-in's whole setting as the seven values, 32-bit floats in
+// Every binding stores the plug-in's whole setting as the seven values, 32-bit floats in
 // little-endian byte order, index 0 first: no header, no version, nothing else.
 constexpr int32_t kStateChunkSize = 4 * kNumParameters;
 using StateChunk = std::array<uint8_t, kStateChunkSize>;
