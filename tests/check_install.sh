@@ -29,6 +29,7 @@ LV2_PATH="$scratch/stage/usr/lib/lv2" lv2info "$uri" >/dev/null ||
 
 HOME="$scratch/home" DESTDIR= "$root/scripts/install" --build "$build" >/dev/null
 cmp "$build/Corvalith2.so" "$scratch/home/.vst/Corvalith2.so" || fail "scripts/install: ~/.vst"
+cmp "$build/Corvalith2.clap" "$scratch/home/.clap/Corvalith2.clap" || fail "scripts/install: ~/.clap"
 for file in Corvalith2.so manifest.ttl Corvalith2.ttl; do
     cmp "$build/Corvalith2.lv2/$file" "$scratch/home/.lv2/Corvalith2.lv2/$file" ||
         fail "scripts/install: ~/.lv2/Corvalith2.lv2/$file"
