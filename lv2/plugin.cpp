@@ -1,6 +1,7 @@
 // The LV2 binding: the same engine as the VST module, driven through LV2's port interface.
 // Ports 0 to 6 are the seven controls in the engine's parameter order, so that a port's index
-// is its parameter's index; the audio ports follow. Corvalith2.ttl describes the same ports.
+// is its parameter's index; the audio ports follow, then the latency it reports. Corvalith2.ttl
+// describes the same ports.
 #include "engine.h"
 
 #include <lv2/core/lv2.h>
@@ -24,7 +25,11 @@ enum PortIndex : uint32_t {
     kInputRight,
     kOutputLeft,
     kOutputRight,
+    kLatency,
 };
+
+// The output clipper emits each sample one sample late.
+constexpr float kLatencyFrames = 1.0f;
 
 struct Instance {
     explicit Instance(float rate) : sampleRate(rate) {}
@@ -35,6 +40,7 @@ struct Instance {
     std::array<const float*, kNumParameters> controls = {};
     std::array<const float*, 2> inputs = {};
     std::array<float*, 2> outputs = {};
+    float* latency = nullptr;
 };
 
 // The engine takes the rate as a float, as VST hosts hand it over.
@@ -66,6 +72,8 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data) {
         instance.inputs[port - kInputLeft] = static_cast<const float*>(data);
     else if (port <= kOutputRight)
         instance.outputs[port - kOutputLeft] = static_cast<float*>(data);
+    else if (port == kLatency)
+        instance.latency = static_cast<float*>(data);
 }
 
 // The engine's state carries on through deactivation, as through a VST host's suspend and
@@ -75,6 +83,7 @@ void deactivate(LV2_Handle) {}
 
 void run(LV2_Handle handle, uint32_t sampleCount) {
     Instance& instance = *static_cast<Instance*>(handle);
+    if (instance.latency) *instance.latency = kLatencyFrames;
     // Each value reaches the engine as a VST host's setParameter hands it over, and is taken
     // by this block.
     for (int32_t i = 0; i < kNumParameters; ++i)
