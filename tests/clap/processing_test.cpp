@@ -130,24 +130,29 @@ template <class Sample> bool sameBits(const std::vector<Sample>& a, const std::v
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Sample)) == 0;
 }
 
-template <class Sample> class ClapOutput : public ::testing::Test {};
-using SampleTypes = ::testing::Types<float, double>;
-TYPED_TEST_SUITE(ClapOutput, SampleTypes);
-
-} // namespace
-
-TYPED_TEST(ClapOutput, EqualsTheVst2ModuleWithEventsAtTheirFrames) {
-    const auto reference = vst2Output<TypeParam>(kChanges);
-    EXPECT_TRUE(sameBits(clapOutput<TypeParam>(kChanges), reference));
-    EXPECT_TRUE(sameBits(clapOutput<TypeParam>(kChanges, true), reference));
-    EXPECT_TRUE(sameBits(clapOutput<TypeParam>(kChanges, false, kClapRenderOffline), reference));
+template <class Sample> void expectTheVst2ModulesOutput() {
+    const auto reference = vst2Output<Sample>(kChanges);
+    EXPECT_TRUE(sameBits(clapOutput<Sample>(kChanges), reference));
+    EXPECT_TRUE(sameBits(clapOutput<Sample>(kChanges, true), reference));
+    EXPECT_TRUE(sameBits(clapOutput<Sample>(kChanges, false, kClapRenderOffline), reference));
     // The changes do reach the output, and not only at block edges.
-    EXPECT_FALSE(sameBits(clapOutput<TypeParam>({}), reference));
+    EXPECT_FALSE(sameBits(clapOutput<Sample>({}), reference));
     std::vector<Change> atBlockEdges = kChanges;
     for (Change& change : atBlockEdges)
         change.frame -= change.frame % kBlock;
-    EXPECT_FALSE(sameBits(clapOutput<TypeParam>(atBlockEdges), reference));
-    EXPECT_TRUE(sameBits(clapOutput<TypeParam>(atBlockEdges), vst2Output<TypeParam>(atBlockEdges)));
+    EXPECT_FALSE(sameBits(clapOutput<Sample>(atBlockEdges), reference));
+    EXPECT_TRUE(sameBits(clapOutput<Sample>(atBlockEdges), vst2Output<Sample>(atBlockEdges)));
+}
+
+} // namespace
+
+// Buffers apart and in place, real-time and offline: the same bits.
+TEST(ClapOutput, EqualsTheVst2ModuleWithEventsAtTheirFramesIn32Bits) {
+    expectTheVst2ModulesOutput<float>();
+}
+
+TEST(ClapOutput, EqualsTheVst2ModuleWithEventsAtTheirFramesIn64Bits) {
+    expectTheVst2ModulesOutput<double>();
 }
 
 // The clipper emits each sample one sample late: an impulse reaches the output on the next
