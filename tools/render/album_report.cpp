@@ -63,6 +63,7 @@ json fileJson(const FileResult& file) {
     object["frames"] = r.frames;
     object["duration_seconds"] = rounded(r.seconds(), 6);
     if (file.status != RenderStatus::Rendered) return object; // measured, not rendered
+    addDeliveryJson(object, r.delivery);
     object["precision"] = r.precision;
     object["block_size"] = r.blockSize;
     object["clipped_samples"] = r.clippedSamples;
@@ -140,6 +141,7 @@ std::string fileText(const FileResult& file) {
     text += levelsLine("output", r.output, r.outputRangeLu);
     if (r.clippedSamples > 0)
         text += "  " + std::to_string(r.clippedSamples) + " samples clipped\n";
+    if (file.status == RenderStatus::Rendered) text += deliveryText(r.delivery, r.sampleRate);
     return text;
 }
 

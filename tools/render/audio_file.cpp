@@ -12,9 +12,6 @@
 
 namespace render {
 
-namespace {
-
-// Bits per sample of an integer PCM subtype, or 0 for floats and coded formats.
 int integerBits(int subtype) {
     switch (subtype) {
     case SF_FORMAT_PCM_S8:
@@ -30,6 +27,8 @@ int integerBits(int subtype) {
         return 0;
     }
 }
+
+namespace {
 
 // Bytes per sample as a container stores it; 1 for coded formats, whose frames vary.
 int storedSampleBytes(int subtype) {

@@ -15,6 +15,8 @@ int majorFromFormatOption(const std::string& format);
 // The major format a file name's extension names (.wav, .flac, .aif, .aiff), or 0.
 int majorFromExtension(const std::string& path);
 std::string majorName(int major);
+// Bits per sample of an integer PCM subtype, or 0 for floats and coded formats.
+int integerBits(int subtype);
 std::string subtypeName(int subtype);
 
 // The container that holds frames (kUnknownFrames: not known before the end) of the subtype:

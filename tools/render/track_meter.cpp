@@ -5,8 +5,8 @@
 
 namespace render {
 
-TrackMeter::TrackMeter(int channels, int sampleRate, double curveStepSeconds)
-    : meter_(channels, sampleRate), sampleRate_(sampleRate),
+TrackMeter::TrackMeter(int channels, int sampleRate, double curveStepSeconds, bool dualMono)
+    : meter_(channels, sampleRate, dualMono), sampleRate_(sampleRate),
       stepFrames_(curveStepSeconds > 0.0
                       ? std::max<int64_t>(1, std::llround(curveStepSeconds * sampleRate))
                       : 0),

@@ -21,7 +21,7 @@ struct CurvePoint {
 class TrackMeter {
   public:
     // curveStepSeconds 0 keeps no curve.
-    TrackMeter(int channels, int sampleRate, double curveStepSeconds);
+    TrackMeter(int channels, int sampleRate, double curveStepSeconds, bool dualMono = false);
 
     bool valid() const { return meter_.valid(); }
     int partCount() const { return meter_.partCount(); }
