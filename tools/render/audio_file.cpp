@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -107,7 +108,28 @@ int containerFor(int major, int subtype, int channels, int64_t frames) {
     return major == SF_FORMAT_AIFF ? 0 : SF_FORMAT_RF64;
 }
 
-bool AudioReader::open(const std::string& path, AudioReader& reader, std::string& error) {
+// Why a file would not open, in words that do not assume the reader knows the library.
+static std::string openFailure(const std::string& path, int code) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) return std::strerror(errno);
+    if (S_ISREG(status.st_mode) && status.st_size == 0) return "the file is empty";
+    switch (code) {
+    case SF_ERR_UNRECOGNISED_FORMAT:
+        return "not an audio file in a format this program reads (WAV, RF64, W64, AIFF, FLAC, "
+               "CAF, OGG and others libsndfile knows)";
+    case SF_ERR_MALFORMED_FILE:
+        return "its header is damaged";
+    case SF_ERR_UNSUPPORTED_ENCODING:
+        return "its samples are in an encoding this program cannot read";
+    case SF_ERR_SYSTEM:
+        return std::string("cannot be opened: ") + sf_strerror(nullptr);
+    default:
+        return std::string("cannot be read: ") + sf_strerror(nullptr);
+    }
+}
+
+bool AudioReader::open(const std::string& path, AudioReader& reader, std::string& error,
+                       bool recover) {
     struct stat status;
     if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
         error = "a folder, not an audio file";
@@ -116,7 +138,7 @@ bool AudioReader::open(const std::string& path, AudioReader& reader, std::string
     reader.info_ = SF_INFO{};
     reader.file_ = sf_open(path.c_str(), SFM_READ, &reader.info_);
     if (!reader.file_) {
-        error = sf_strerror(nullptr);
+        error = openFailure(path, sf_error(nullptr));
         return false;
     }
     // A WAV or AIFF file cut short opens with the frames that are there; its header's claim
@@ -156,7 +178,27 @@ bool AudioReader::open(const std::string& path, AudioReader& reader, std::string
             storedSampleBytes(reader.info_.format & SF_FORMAT_SUBMASK) * reader.info_.channels;
         reader.lengthMismatch_ = lengthMismatch(declared, frameBytes, reader.unfinished_);
         reader.declaredFrames_ = declared.declaredFrames;
+        HeaderRepair repair;
+        if (reader.unfinished_ && recover && repairHeader(declared, frameBytes, repair))
+            return reader.reopenRepaired(path, std::move(repair), error);
     }
+    return true;
+}
+
+bool AudioReader::reopenRepaired(const std::string& path, HeaderRepair repair, std::string& error) {
+    const int64_t frames = repair.frames;
+    sf_close(file_);
+    info_ = SF_INFO{};
+    file_ = RepairedFile::open(path, std::move(repair), info_, repaired_);
+    if (!file_) {
+        error = sf_strerror(nullptr);
+        return false;
+    }
+    lengthMismatch_.clear();
+    unfinished_ = false;
+    cutShort_.clear();
+    recovered_ = "was never finished: " + std::to_string(frames) +
+                 " frames read to the end of the file (--recover)";
     return true;
 }
 
@@ -172,7 +214,8 @@ int64_t AudioReader::announcedFrames() const {
 
 bool AudioReader::readWhole(int64_t framesRead, std::string& error) const {
     if (!holdsWhatItAnnounces(error)) return false;
-    if (declaredFrames_ > framesRead) {
+    // Some writers count RF64's samples over all channels rather than per channel.
+    if (declaredFrames_ > framesRead && declaredFrames_ != framesRead * info_.channels) {
         error = "is cut short: its header announces " + std::to_string(declaredFrames_) +
                 " frames, " + std::to_string(framesRead) + " could be read";
         return false;

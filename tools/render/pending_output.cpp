@@ -70,7 +70,7 @@ bool checkDestination(const std::string& path, bool replace, std::string& error)
         return false;
     }
     if (!replace) {
-        error = path + " exists (give --force to replace it)";
+        error = path + " exists (give --force to replace it, or --skip-existing to keep it)";
         return false;
     }
     return true;
@@ -175,8 +175,10 @@ bool PendingOutput::linkInPlace(const std::string& name, std::string& error) {
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
     }
-    error = errno == EEXIST ? destination_ + " exists (give --force to replace it)"
-                            : "cannot create " + destination_ + ": " + errnoText();
+    error =
+        errno == EEXIST
+            ? destination_ + " exists (give --force to replace it, or --skip-existing to keep it)"
+            : "cannot create " + destination_ + ": " + errnoText();
     return false;
 }
 

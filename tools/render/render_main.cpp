@@ -55,11 +55,6 @@ std::string defaultPluginPath() {
     return folder + CORVALITH2_INSTALLED_VST_DIR "/Corvalith2.so";
 }
 
-// "1 input", "2 inputs".
-std::string counted(int32_t count, const std::string& noun) {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
 // False, with the reason, if what went to standard output could not all be written.
 bool stdoutWritten(const std::string& what, std::string& error) {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
@@ -218,6 +213,12 @@ void renderFiles(std::vector<FileResult>& files, const Options& options, Instanc
             }
         }
         if (file.status == RenderStatus::Failed) file.pending.reset();
+        if (!file.recovered.empty() && !options.quiet) {
+            std::lock_guard<std::mutex> lock(reporting);
+            progress.clear();
+            std::fprintf(stderr, "%s: warning: %s %s\n", kProgram, file.input.c_str(),
+                         file.recovered.c_str());
+        }
         if (options.batch() && file.status == RenderStatus::Failed) {
             std::lock_guard<std::mutex> lock(reporting);
             progress.clear();
@@ -286,10 +287,21 @@ int run(int argc, char** argv) {
     if (!plugin) return fail(error);
     const AEffect& effect = *plugin->effect();
     if (effect.numInputs != 2 || effect.numOutputs != 2)
-        return fail("plug-in " + pluginPath + " has " + counted(effect.numInputs, "input") +
-                    " and " + counted(effect.numOutputs, "output") +
+        return fail("plug-in " + pluginPath + " has " + render::counted(effect.numInputs, "input") +
+                    " and " + render::counted(effect.numOutputs, "output") +
                     "; only plug-ins with two of each can render stereo files");
     if (!maker.resolveSettings(*plugin, error)) return fail(error);
+    if (const auto names = maker.notTakenAsGiven(*plugin); !names.empty()) {
+        const std::string message = "the plug-in does not hold " + render::joined(names) +
+                                    " as the preset or --set gives " +
+                                    (names.size() == 1 ? "it" : "them");
+        if (!options.lenientPreset) {
+            fail(message + " (--lenient-preset renders anyway)");
+            return 2;
+        }
+        std::fprintf(stderr, "%s: warning: %s; rendering with the values it holds\n", kProgram,
+                     message.c_str());
+    }
     if (options.list) {
         render::printPluginList(*plugin, pluginPath);
         if (!stdoutWritten("list", error)) return fail(error);

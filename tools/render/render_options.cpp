@@ -1,6 +1,7 @@
 #include "render_options.h"
 
 #include "audio_file.h"
+#include "suggestion.h"
 
 #include <CLI/CLI.hpp>
 
@@ -28,6 +29,11 @@ const char* const kDescription =
 class HelpFormatter : public CLI::Formatter {
   public:
     std::string make_usage(const CLI::App*, std::string) const override { return ""; }
+    // The option's value name only: which options exclude each other the errors say.
+    std::string make_option_opts(const CLI::Option* option) const override {
+        const std::string type = option->get_type_name();
+        return type.empty() ? "" : " " + type;
+    }
 };
 
 // A validator whose message is the whole reason, as "--bits 12: expected 16, 24, 32f or 64f".
@@ -96,6 +102,9 @@ void defineOptions(CLI::App& app, Options& o) {
                           [](const std::string& v) { return isWholeNumberIn(v, 1, 1024); }));
     app.add_flag("--skip-existing", o.skipExisting, "leave outputs that exist alone");
     defineDeliveryOptions(app, o);
+    app.add_flag("--recover", o.recover,
+                 "read an input whose header was never finished (a recorder that stopped "
+                 "suddenly) to the end of the file");
     app.add_option("--plugin", o.plugin,
                    "the plug-in module (default: Corvalith2.so beside this program, or in the VST "
                    "folder it was installed with)")
@@ -116,7 +125,8 @@ void defineOptions(CLI::App& app, Options& o) {
     app.add_option("--save-preset", o.savePreset, "save the settings as a VST 2 program file")
         ->type_name("FILE.fxp");
     app.add_flag("--list", o.list, "print the plug-in's identity and parameters");
-    app.add_option("--format", o.format, "output file format (default: the input's)")
+    app.add_option("--format", o.format,
+                   "output file format (default: the output name's extension, else the input's)")
         ->type_name("wav|flac|aiff")
         ->check(expecting("--format", "wav, flac or aiff",
                           [](const std::string& v) { return majorFromFormatOption(v) != 0; }));
@@ -150,6 +160,10 @@ void defineOptions(CLI::App& app, Options& o) {
                  "print the report as JSON (with --out-dir JSON Lines: one object per file, "
                  "then the summary)");
     app.add_flag("--quiet", o.quiet, "print nothing but errors");
+    app.add_flag("--lenient-preset", o.lenientPreset,
+                 "render even if the plug-in does not hold a preset or --set value as given");
+    app.add_flag("--strip-metadata", o.stripMetadata,
+                 "write no tags or other metadata of the input into the output");
 }
 
 // Delivery options that do not fit together, which the parser alone cannot say.
@@ -171,6 +185,21 @@ std::string fileCountError(const Options& o) {
     if (o.files.size() == 1) return "expected IN and OUT";
     if (o.files.empty() && !o.list && o.savePreset.empty())
         return "expected IN and OUT, --list or --save-preset";
+    return "";
+}
+
+// " (did you mean --force?)" for the first argument that looks like a mistyped option.
+std::string suggestionFor(const CLI::App& app, int argc, const char* const* argv) {
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options())
+        for (const std::string& name : option->get_lnames())
+            names.push_back("--" + name);
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = std::string(argv[i]).substr(0, std::string(argv[i]).find('='));
+        if (word.rfind("--", 0) != 0 || std::find(names.begin(), names.end(), word) != names.end())
+            continue;
+        return didYouMean(word, names);
+    }
     return "";
 }
 
@@ -197,6 +226,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         // The validators' messages name the option themselves.
         const std::string message = error.what();
         return usageError(message.substr(message.find(": ") + 2));
+    } catch (const CLI::ExtrasError& error) {
+        return usageError(error.what() + suggestionFor(app, argc, argv));
     } catch (const CLI::ParseError& error) {
         return usageError(error.what());
     }

@@ -23,6 +23,7 @@ struct Options {
     int blockSize = 512;
     int jobs = 0; // 0: one per core
     bool list = false, force = false, skipExisting = false, json = false, quiet = false;
+    bool stripMetadata = false, lenientPreset = false;
     // Delivery: dither to the output's word length, sample rate, alignment, gapless sets,
     // mono kept mono.
     std::string dither = "tpdf";
@@ -32,6 +33,7 @@ struct Options {
     bool keepDelay = false, gapless = false, dualMono = false;
     int channels = 0; // 0: the input's; 2 writes a mono input as two channels
     bool jobsGiven = false;
+    bool recover = false; // read an input whose header was never finished to its end
 
     bool batch() const { return !outDir.empty(); }
     bool rendering() const { return batch() || files.size() == 2; }
