@@ -3,6 +3,7 @@
 // sample one sample late), and the same processing offline and in real time.
 #include "instance.h"
 
+#include "output_clipper.h"
 #include "param_values.h"
 #include "parameter_table.h"
 #include "state_chunk.h"
@@ -147,7 +148,7 @@ const clap_plugin_state_t kState = {saveState, loadState};
 // ---- Latency and render mode ----
 
 uint32_t latency(const clap_plugin_t*) {
-    return 1;
+    return kOutputLatencyFrames;
 }
 
 const clap_plugin_latency_t kLatency = {latency};

@@ -3,6 +3,7 @@
 // is its parameter's index; the audio ports follow, then the latency it reports. Corvalith2.ttl
 // describes the same ports.
 #include "engine.h"
+#include "output_clipper.h"
 #include "parameter_table.h"
 
 #include <lv2/core/lv2.h>
@@ -30,7 +31,7 @@ enum PortIndex : uint32_t {
 };
 
 // The output clipper emits each sample one sample late.
-constexpr float kLatencyFrames = 1.0f;
+constexpr float kLatencyFrames = corvalith2::kOutputLatencyFrames;
 
 // An audio port the host left unconnected is silence in, and its output goes nowhere; these
 // stand in for it, a stretch of frames at a time.
