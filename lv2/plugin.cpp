@@ -1,7 +1,9 @@
 // The LV2 binding: the same engine as the VST module, driven through LV2's port interface.
 // The ports are those of ports.h: the controls first, a port's index its parameter's index,
-// then the audio ports. Corvalith2.ttl is written from the same lists.
+// then the audio ports, then the latency it reports. Corvalith2.ttl is written from the same
+// lists.
 #include "engine.h"
+#include "output_clipper.h"
 #include "parameter_table.h"
 #include "ports.h"
 
@@ -22,6 +24,9 @@ namespace {
 using corvalith2::kNumParameters;
 using namespace corvalith2::lv2;
 
+// The output clipper emits each sample one sample late.
+constexpr float kLatencyFrames = corvalith2::kOutputLatencyFrames;
+
 // An audio port the host left unconnected is silence in, and its output goes nowhere; these
 // stand in for it, a stretch of frames at a time.
 constexpr uint32_t kStandInFrames = 1024;
@@ -35,6 +40,7 @@ struct Instance {
     std::array<const float*, kNumParameters> controls = {};
     std::array<const float*, 2> inputs = {};
     std::array<float*, 2> outputs = {};
+    float* latency = nullptr;
     std::array<float, kStandInFrames> silence = {};
     std::array<std::array<float, kStandInFrames>, 2> discarded = {};
 };
@@ -78,6 +84,8 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data) {
         instance.inputs[port - kInputLeft] = static_cast<const float*>(data);
     else if (port <= kOutputRight)
         instance.outputs[port - kOutputLeft] = static_cast<float*>(data);
+    else if (port == kLatency)
+        instance.latency = static_cast<float*>(data);
 }
 
 // The engine's state carries on through deactivation, as through a VST host's suspend and
@@ -87,6 +95,7 @@ void deactivate(LV2_Handle) {}
 
 void run(LV2_Handle handle, uint32_t sampleCount) {
     Instance& instance = *static_cast<Instance*>(handle);
+    if (instance.latency) *instance.latency = kLatencyFrames;
     // Each value reaches the engine as a VST host's setParameter hands it over, kept to its
     // declared range, and is taken by this block.
     for (int32_t i = 0; i < kNumParameters; ++i)

@@ -6,6 +6,7 @@
 // same two lists when the bundle is built, so that the binding and its description agree.
 // Hosts save control values by symbol and automation by index: an existing port keeps both;
 // a new port goes at the end.
+#include "output_clipper.h"
 #include "parameters.h"
 
 #include <cstdint>
@@ -17,6 +18,7 @@ enum PortIndex : uint32_t {
     kInputRight,
     kOutputLeft,
     kOutputRight,
+    kLatency,
     kNumPorts,
 };
 
@@ -26,15 +28,24 @@ struct SignalPort {
     const char* kind;      // lv2:AudioPort, lv2:ControlPort, ...
     const char* symbol;
     const char* name;
-    // Further statements of the port, in Turtle, each line ending in " ;" ("" for none).
-    const char* moreStatements;
+    const char* properties; // its lv2:portProperty list in Turtle, "" for none
+    // For a control port: its whole-number default, minimum and maximum.
+    bool hasRange;
+    int32_t defaultValue, minimum, maximum;
+    const char* comment; // written above the port in the description, "" for none
 };
 
 inline constexpr SignalPort kSignalPorts[] = {
-    {kInputLeft, "lv2:InputPort", "lv2:AudioPort", "in_left", "Left in", ""},
-    {kInputRight, "lv2:InputPort", "lv2:AudioPort", "in_right", "Right in", ""},
-    {kOutputLeft, "lv2:OutputPort", "lv2:AudioPort", "out_left", "Left out", ""},
-    {kOutputRight, "lv2:OutputPort", "lv2:AudioPort", "out_right", "Right out", ""},
+    {kInputLeft, "lv2:InputPort", "lv2:AudioPort", "in_left", "Left in", "", false, 0, 0, 0, ""},
+    {kInputRight, "lv2:InputPort", "lv2:AudioPort", "in_right", "Right in", "", false, 0, 0, 0, ""},
+    {kOutputLeft, "lv2:OutputPort", "lv2:AudioPort", "out_left", "Left out", "", false, 0, 0, 0,
+     ""},
+    {kOutputRight, "lv2:OutputPort", "lv2:AudioPort", "out_right", "Right out", "", false, 0, 0, 0,
+     ""},
+    {kLatency, "lv2:OutputPort", "lv2:ControlPort", "latency", "Latency",
+     "lv2:reportsLatency , lv2:integer", true, kOutputLatencyFrames, 0, kOutputLatencyFrames,
+     "The output clipper emits each sample one sample late. Appended after the ports that\n"
+     "sessions saved before it hold values for."},
 };
 
 constexpr bool listsEverySignalPortInOrder() {

@@ -66,11 +66,22 @@ void writeControlPort(std::ostream& out, const ParameterDescription& parameter) 
 }
 
 void writeSignalPort(std::ostream& out, const lv2::SignalPort& port) {
+    if (*port.comment) {
+        std::istringstream lines(port.comment);
+        for (std::string line; std::getline(lines, line);)
+            out << "\t\t# " << line << "\n";
+    }
+    const bool more = *port.properties || port.hasRange;
     out << "\t\ta " << port.direction << " , " << port.kind << " ;\n"
         << "\t\tlv2:index " << port.index << " ;\n"
-        << "\t\tlv2:symbol \"" << port.symbol << "\" ;\n";
-    if (*port.moreStatements) out << port.moreStatements << "\n";
-    out << "\t\tlv2:name \"" << port.name << "\"\n";
+        << "\t\tlv2:symbol \"" << port.symbol << "\" ;\n"
+        << "\t\tlv2:name \"" << port.name << "\"" << (more ? " ;\n" : "\n");
+    if (*port.properties)
+        out << "\t\tlv2:portProperty " << port.properties << (port.hasRange ? " ;\n" : "\n");
+    if (port.hasRange)
+        out << "\t\tlv2:default " << port.defaultValue << " ;\n"
+            << "\t\tlv2:minimum " << port.minimum << " ;\n"
+            << "\t\tlv2:maximum " << port.maximum << "\n";
 }
 
 void writePorts(std::ostream& out) {
