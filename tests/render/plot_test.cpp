@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -59,6 +60,28 @@ int fullestRow(const Pixels& pixels) {
         ->first;
 }
 
+// Files as the plot's layout reads them: a name, a length, levels and what clipped.
+struct FakeFiles {
+    std::vector<std::unique_ptr<render::FileResult>> owned;
+    std::vector<const render::FileResult*> files;
+    void add(const std::string& name, double seconds, double truePeak = -3.0,
+             int64_t clipped = 0) {
+        auto file = std::make_unique<render::FileResult>();
+        file->input = "/music/" + name;
+        render::RenderReport& r = file->report;
+        r.sampleRate = 48000;
+        r.frames = std::llround(seconds * 48000);
+        r.input = {-0.5, -0.4, -16.25};
+        r.output = {-1.0, truePeak, -9.75};
+        r.inputRangeLu = 12.5;
+        r.outputRangeLu = 8.25;
+        r.clippedSamples = clipped;
+        files.push_back(file.get());
+        owned.push_back(std::move(file));
+    }
+    render::PlotLayout layout() const { return render::layOutPlot(files); }
+};
+
 cairo_surface_t* loadPng(const std::string& path) {
     cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
     EXPECT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << path;
@@ -86,20 +109,25 @@ TEST(RenderPlot, TheReferenceSinesCurveLiesOnTheMinus23Line) {
     const Pixels line = pixelsOf(image, PlotStyle::kReferenceLine);
     ASSERT_FALSE(line.xs.empty()) << "the -23 line shows before the curves' first point";
     const int lineRow = fullestRow(line);
-    // Past the first quarter, where the short-term loudness has long had its whole window.
-    auto settledRow = [&](const PlotStyle::Colour& colour) {
+    FakeFiles fake;
+    fake.add("sine.wav", 20.0);
+    const render::PlotRect area = fake.layout().panels.at(0).area;
+    const double lineLeft = area.x, lineRight = area.right();
+    // Drawn only once the short-term loudness's 3 s window is full, so with no ramp up to it.
+    auto rows = [&](const PlotStyle::Colour& colour) {
         const Pixels curve = pixelsOf(image, colour);
-        if (curve.xs.empty()) return -1;
-        const int right = *std::max_element(curve.xs.begin(), curve.xs.end());
+        if (curve.xs.empty()) return std::vector<int>{};
         const int left = *std::min_element(curve.xs.begin(), curve.xs.end());
-        EXPECT_GT(right - left, 1300) << "the curve spans the time axis";
-        std::vector<int> rows;
-        for (size_t i = 0; i < curve.xs.size(); ++i)
-            if (curve.xs[i] > left + (right - left) / 4) rows.push_back(curve.ys[i]);
-        return median(rows);
+        EXPECT_NEAR(left, lineLeft + (lineRight - lineLeft) * 3.0 / 20.0, 3.0)
+            << "the curve starts at 3 s of 20";
+        EXPECT_NEAR(*std::max_element(curve.xs.begin(), curve.xs.end()), lineRight, 3.0);
+        return curve.ys;
     };
-    EXPECT_NEAR(settledRow(PlotStyle::kInputLoudness), lineRow, 1.0);
-    EXPECT_GT(settledRow(PlotStyle::kOutputLoudness), lineRow + 20) << "Drive 0.2 turns it down";
+    const std::vector<int> input = rows(PlotStyle::kInputLoudness);
+    ASSERT_FALSE(input.empty());
+    EXPECT_LE(*std::max_element(input.begin(), input.end()), lineRow + 2) << "no ramp below";
+    EXPECT_GE(*std::min_element(input.begin(), input.end()), lineRow - 2);
+    EXPECT_GT(median(rows(PlotStyle::kOutputLoudness)), lineRow + 20) << "Drive 0.2 turns it down";
     EXPECT_TRUE(pixelsOf(image, PlotStyle::kClipping).xs.empty()) << "nothing clipped";
     cairo_surface_destroy(image);
 }
@@ -162,7 +190,7 @@ TEST(RenderPlot, AFileNameThatIsNotUtf8SpoilsNoPanel) {
     std::vector<std::string> args;
     for (const std::string& name : names) {
         writeAudio(folder.file(name),
-                   toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 3 * 44100, 16));
+                   toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 6 * 44100, 16));
         args.push_back(folder.file(name));
     }
     args.insert(args.end(), {"--out-dir", folder.file("out"), "--plugin", PASSTHROUGH_MODULE,

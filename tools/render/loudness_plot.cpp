@@ -60,24 +60,45 @@ void drawAxes(cairo_t* cr, const PlotPanel& p) {
     horizontal(cr, p, PlotStyle::kReferenceLufs);
 }
 
-void drawCurve(cairo_t* cr, const PlotPanel& p, const std::vector<CurvePoint>& curve,
-               double CurvePoint::*value, const Colour& colour, double width) {
+void drawLoudness(cairo_t* cr, const PlotPanel& p, const std::vector<CurvePoint>& curve,
+                  const Colour& colour) {
     setColour(cr, colour);
-    cairo_set_line_width(cr, width);
+    cairo_set_line_width(cr, 2.0);
     bool drawing = false;
     for (const CurvePoint& point : curve) {
         // Silence has no level, nor has the short-term loudness before its window is full:
         // the curve breaks there.
-        if (!std::isfinite(point.*value)) {
+        if (!std::isfinite(point.shortTermLufs)) {
             drawing = false;
             continue;
         }
-        const double x = p.xOf(point.seconds), y = p.yOf(point.*value);
+        const double x = p.xOf(point.seconds), y = p.yOf(point.shortTermLufs);
         if (drawing)
             cairo_line_to(cr, x, y);
         else
             cairo_move_to(cr, x, y);
         drawing = true;
+    }
+    cairo_stroke(cr);
+}
+
+// Each point's true peak is the highest since the previous point: held over that stretch.
+void drawPeaks(cairo_t* cr, const PlotPanel& p, const std::vector<CurvePoint>& curve) {
+    setColour(cr, PlotStyle::kOutputTruePeak);
+    cairo_set_line_width(cr, 1.0);
+    bool drawing = false;
+    double previous = 0.0;
+    for (const CurvePoint& point : curve) {
+        if (std::isfinite(point.truePeakDbtp)) {
+            const double y = p.yOf(point.truePeakDbtp);
+            if (drawing)
+                cairo_line_to(cr, p.xOf(previous), y);
+            else
+                cairo_move_to(cr, p.xOf(previous), y);
+            cairo_line_to(cr, p.xOf(point.seconds), y);
+        }
+        drawing = std::isfinite(point.truePeakDbtp);
+        previous = point.seconds;
     }
     cairo_stroke(cr);
 }
@@ -118,7 +139,8 @@ void drawOvers(cairo_t* cr, const PlotPanel& p, const std::vector<CurvePoint>& c
 
 void drawIntegrated(cairo_t* cr, const PlotPanel& p, double lufs, const Colour& colour) {
     if (!std::isfinite(lufs)) return;
-    setColour(cr, colour);
+    // Fainter than the curve, so that the curve reads above it.
+    cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, 0.6);
     cairo_set_line_width(cr, 1.5);
     dashed(cr, true);
     horizontal(cr, p, lufs);
@@ -143,11 +165,11 @@ void drawFile(cairo_t* cr, const PlotPanel& p) {
     const std::vector<CurvePoint> in = file.inputMeter->curve(), out = file.outputMeter->curve();
     drawIntegrated(cr, p, file.report.input.loudnessLufs, PlotStyle::kInputLoudness);
     drawIntegrated(cr, p, file.report.output.loudnessLufs, PlotStyle::kOutputLoudness);
-    drawCurve(cr, p, out, &CurvePoint::truePeakDbtp, PlotStyle::kOutputTruePeak, 1.0);
+    drawPeaks(cr, p, out);
     drawSpans(cr, p, in, PlotStyle::kInputLoudness);
     drawSpans(cr, p, out, PlotStyle::kOutputLoudness);
-    drawCurve(cr, p, in, &CurvePoint::shortTermLufs, PlotStyle::kInputLoudness, 2.0);
-    drawCurve(cr, p, out, &CurvePoint::shortTermLufs, PlotStyle::kOutputLoudness, 2.0);
+    drawLoudness(cr, p, in, PlotStyle::kInputLoudness);
+    drawLoudness(cr, p, out, PlotStyle::kOutputLoudness);
     drawOvers(cr, p, out);
     drawClipping(cr, p, file);
     cairo_restore(cr);

@@ -35,6 +35,11 @@ constexpr double kLabelGap = 8.0;
 
 using Colour = PlotStyle::Colour;
 
+// Text in a curve's colour, darker, to read as well as black text does.
+constexpr Colour darker(const Colour& c) {
+    return {0.7 * c.red, 0.7 * c.green, 0.7 * c.blue};
+}
+
 struct Measure {
     cairo_t* cr;
     double ascent, descent;
@@ -69,13 +74,16 @@ std::string clock(double t, double step, double seconds) {
     return s;
 }
 
-// A tick spacing that gives at most about eight ticks, and no more than one per 70 pixels.
-double timeStep(double seconds, double width) {
-    const double ticks = std::min(8.0, std::max(1.0, width / 70.0));
-    for (double step : {0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0,
-                        900.0, 1800.0, 3600.0})
-        if (seconds / step <= ticks) return step;
-    return 3600.0 * std::ceil(seconds / 3600.0 / ticks);
+// A tick spacing of at most about eight ticks, each label clear of the next.
+double timeStep(const Measure& m, double seconds, double width) {
+    for (double step :
+         {0.1,   0.2,   0.5,   1.0,   2.0,    5.0,    10.0,   15.0,    30.0,    60.0,
+          120.0, 300.0, 600.0, 900.0, 1800.0, 3600.0, 7200.0, 18000.0, 36000.0, 86400.0}) {
+        const std::string widest = clock(std::floor(seconds / step) * step, step, seconds);
+        if (seconds / step <= 8.0 && width * step / seconds >= m.width(widest) + 3 * kLabelGap)
+            return step;
+    }
+    return seconds;
 }
 
 // Tick labels under a panel, each centred on its tick but kept inside the panel's width; one
@@ -134,17 +142,17 @@ void fileHeading(const Measure& m, const PlotPanel& p, PlotLayout& layout) {
     if (!shown.empty()) layout.labels.push_back(m.at(shown, p.area.x, first));
     layout.labels.push_back(m.at(peak, p.area.right() - peakWidth, first,
                                  r.output.truePeakDbtp > PlotStyle::kTruePeakLimitDbtp
-                                     ? PlotStyle::kOverLimit
+                                     ? darker(PlotStyle::kOverLimit)
                                      : PlotStyle::kText));
     for (const bool longForm : {true, false}) {
         const std::string before = loudnessFigures("before", r.input, r.inputRangeLu, longForm);
         const std::string after = loudnessFigures("after", r.output, r.outputRangeLu, longForm);
         const double gap = 3 * kLabelGap;
         if (longForm && m.width(before) + gap + m.width(after) > p.area.width) continue;
-        layout.labels.push_back(m.at(before, p.area.x, second, PlotStyle::kInputLoudness));
-        layout.labels.push_back(
-            m.at(m.fitted(after, p.area.right() - layout.labels.back().box.right() - gap),
-                 layout.labels.back().box.right() + gap, second, PlotStyle::kOutputLoudness));
+        layout.labels.push_back(m.at(before, p.area.x, second, darker(PlotStyle::kInputLoudness)));
+        layout.labels.push_back(m.at(
+            m.fitted(after, p.area.right() - layout.labels.back().box.right() - gap),
+            layout.labels.back().box.right() + gap, second, darker(PlotStyle::kOutputLoudness)));
         break;
     }
     // Too short to fill the short-term loudness's window: no curve, and the panel says why.
@@ -157,7 +165,7 @@ void fileHeading(const Measure& m, const PlotPanel& p, PlotLayout& layout) {
 }
 
 void fileTicks(const Measure& m, PlotPanel& p, PlotLayout& layout) {
-    const double step = timeStep(p.span, p.area.width);
+    const double step = timeStep(m, p.span, p.area.width);
     std::vector<std::string> texts;
     for (double t = 0.0; t <= p.span + 1e-9; t = std::round((t + step) * 10.0) / 10.0) {
         p.ticks.push_back(t);
@@ -169,13 +177,11 @@ void fileTicks(const Measure& m, PlotPanel& p, PlotLayout& layout) {
 void summaryTicks(const Measure& m, PlotPanel& p, PlotLayout& layout) {
     const double count = p.span;
     const double widest = m.width(std::to_string(long(count)));
-    double step = 1.0;
-    for (double decade = 1.0; step == 1.0 && decade < 1e9; decade *= 10.0)
+    // 1, 2 or 5 times a power of ten: the smallest that keeps the numbers apart.
+    double step = 0.0;
+    for (double decade = 1.0; step == 0.0; decade *= 10.0)
         for (double s : {decade, 2.0 * decade, 5.0 * decade})
-            if (p.area.width * s / count >= widest + 2 * kLabelGap) {
-                step = s;
-                break;
-            }
+            if (step == 0.0 && p.area.width * s / count >= widest + 2 * kLabelGap) step = s;
     std::vector<std::string> texts;
     // File i's slot runs from i to i + 1; its tick is in the middle. File 1 is always shown.
     for (double number = 1.0; number <= count;
