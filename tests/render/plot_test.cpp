@@ -64,8 +64,7 @@ int fullestRow(const Pixels& pixels) {
 struct FakeFiles {
     std::vector<std::unique_ptr<render::FileResult>> owned;
     std::vector<const render::FileResult*> files;
-    void add(const std::string& name, double seconds, double truePeak = -3.0,
-             int64_t clipped = 0) {
+    void add(const std::string& name, double seconds, double truePeak = -3.0, int64_t clipped = 0) {
         auto file = std::make_unique<render::FileResult>();
         file->input = "/music/" + name;
         render::RenderReport& r = file->report;
@@ -181,6 +180,54 @@ TEST(RenderPlot, SvgIsWrittenByItsName) {
     EXPECT_NE(svg.find("height=\"900"), std::string::npos);
 }
 
+// The -1 dBTP line is marked over the stretch where the output's true peak went above it, in
+// that file's panel only.
+TEST(RenderPlot, TruePeaksOverMinus1DbtpAreMarkedWhereTheyHappen) {
+    ScratchFolder folder;
+    // A 997 Hz sine: at 0.97 from 4 s to 6 s in one file (about -0.3 dBTP), at 0.8 throughout
+    // the other (about -1.9 dBTP).
+    for (const bool over : {true, false}) {
+        AudioData audio{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, {}};
+        for (int f = 0; f < 10 * 44100; ++f) {
+            const double t = f / 44100.0;
+            const double level = !over ? 0.8 : t >= 4.0 && t < 6.0 ? 0.97 : 0.3;
+            const double v = double(float(level * std::sin(2 * M_PI * 997.0 * t)));
+            audio.samples.insert(audio.samples.end(), {v, v});
+        }
+        writeAudio(folder.file(over ? "over.wav" : "under.wav"), audio);
+    }
+    const ToolRun run = runRender({folder.file("over.wav"), folder.file("under.wav"), "--out-dir",
+                                   folder.file("out"), "--plugin", PASSTHROUGH_MODULE, "--plot",
+                                   folder.file("overs.png"), "--quiet"},
+                                  folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    FakeFiles fake;
+    fake.add("over.wav", 10.0, -0.3);
+    fake.add("under.wav", 10.0);
+    const render::PlotLayout layout = fake.layout();
+    const render::PlotPanel &overPanel = layout.panels.at(0), &underPanel = layout.panels.at(1);
+    cairo_surface_t* image = loadPng(folder.file("overs.png"));
+    const Pixels marks = pixelsOf(image, PlotStyle::kOverLimit);
+    int inOver = 0, inUnder = 0, misplaced = 0;
+    const double slack = 0.25 * overPanel.area.width / 10.0; // a quarter of a second
+    int left = PlotStyle::kWidth, right = 0;
+    for (size_t i = 0; i < marks.xs.size(); ++i) {
+        const render::PlotRect dot{double(marks.xs[i]), double(marks.ys[i]), 1, 1};
+        if (underPanel.area.intersects(dot)) ++inUnder;
+        if (!overPanel.area.intersects(dot)) continue;
+        ++inOver;
+        left = std::min(left, marks.xs[i]);
+        right = std::max(right, marks.xs[i]);
+        misplaced += std::abs(marks.ys[i] - overPanel.yOf(-1.0)) > 3.0;
+    }
+    EXPECT_GT(inOver, 100);
+    EXPECT_EQ(inUnder, 0) << "the other file stays under -1 dBTP";
+    EXPECT_EQ(misplaced, 0) << "the marks lie on the -1 dBTP line";
+    EXPECT_NEAR(left, overPanel.xOf(4.0), slack);
+    EXPECT_NEAR(right, overPanel.xOf(6.0), slack);
+    cairo_surface_destroy(image);
+}
+
 // A file name need not be UTF-8; drawn as text, its stray bytes become replacement characters
 // and every panel is drawn.
 TEST(RenderPlot, AFileNameThatIsNotUtf8SpoilsNoPanel) {
@@ -240,3 +287,59 @@ TEST(RenderPlot, ManyFilesAreSummarisedAPointEach) {
 }
 
 } // namespace
+
+// No two labels overlap, none leaves the picture, and none runs into a panel's plot area
+// (other than a note that stands inside its own): for a grid of every size up to nine panels,
+// the summary of up to thirty files, and files from a second long to three hours, with long
+// names, clipping and true peaks over -1 dBTP.
+TEST(RenderPlot, NoLabelsOverlapForAnyNumberOfFilesOrLength) {
+    const double lengths[] = {1.0, 10800.0, 215.0, 2.5, 59.9, 3600.0, 7.0};
+    const std::string names[] = {"a.wav",
+                                 "01 - A Title Long Enough To Fill Its Whole Panel And Then Some "
+                                 "More Of It, Remastered (Deluxe Edition).flac",
+                                 "caf\xc3\xa9 \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac.wav"};
+    for (size_t count = 1; count <= 30; ++count) {
+        FakeFiles fake;
+        for (size_t i = 0; i < count; ++i)
+            fake.add(names[i % 3], lengths[i % 7], i % 2 ? -0.2 : -6.0, i % 4 ? 0 : 12345678);
+        const render::PlotLayout layout = fake.layout();
+        ASSERT_EQ(layout.panels.size(), count <= PlotStyle::kMostPanels ? count : 1u);
+        const render::PlotRect picture{0, 0, PlotStyle::kWidth, PlotStyle::kHeight};
+        const auto& labels = layout.labels;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const render::PlotRect& box = labels[i].box;
+            EXPECT_TRUE(picture.contains(box)) << count << " files: " << labels[i].text;
+            EXPECT_GT(box.width, 0.0) << count << " files: an empty label";
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(box.intersects(labels[j].box))
+                    << count << " files: \"" << labels[i].text << "\" and \"" << labels[j].text
+                    << "\"";
+            for (const render::PlotPanel& panel : layout.panels)
+                EXPECT_TRUE(!box.intersects(panel.area) || panel.area.contains(box))
+                    << count << " files: " << labels[i].text;
+        }
+        for (size_t i = 0; i < layout.panels.size(); ++i)
+            for (size_t j = i + 1; j < layout.panels.size(); ++j)
+                EXPECT_FALSE(layout.panels[i].box.intersects(layout.panels[j].box)) << count;
+    }
+}
+
+// The time axis reads in the file's own units: tenths of a second for a second's file, hours
+// for three hours; its labels never fewer than two nor more than about eight.
+TEST(RenderPlot, TimeLabelsSuitTheFilesLength) {
+    const std::pair<double, std::vector<std::string>> cases[] = {
+        {1.0, {"0:00.0", "0:01.0"}}, {10800.0, {"0:00:00", "3:00:00"}}, {240.0, {"0:00", "4:00"}}};
+    for (const auto& [seconds, ends] : cases) {
+        FakeFiles fake;
+        fake.add("x.wav", seconds);
+        const render::PlotLayout layout = fake.layout();
+        const render::PlotRect& area = layout.panels.at(0).area;
+        std::vector<std::string> under;
+        for (const render::PlotLabel& label : layout.labels)
+            if (label.box.y >= area.bottom()) under.push_back(label.text);
+        ASSERT_GE(under.size(), 2u) << seconds;
+        EXPECT_LE(under.size(), 9u) << seconds;
+        EXPECT_EQ(under.front(), ends.front()) << seconds;
+        EXPECT_EQ(under.back(), ends.back()) << seconds;
+    }
+}
