@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -298,7 +299,11 @@ TEST(RenderPlot, NoLabelsOverlapForAnyNumberOfFilesOrLength) {
                                  "01 - A Title Long Enough To Fill Its Whole Panel And Then Some "
                                  "More Of It, Remastered (Deluxe Edition).flac",
                                  "caf\xc3\xa9 \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac.wav"};
-    for (size_t count = 1; count <= 30; ++count) {
+    // And a catalogue's worth, whose summary has no room for every number.
+    std::vector<size_t> counts(30);
+    std::iota(counts.begin(), counts.end(), size_t(1));
+    counts.push_back(400);
+    for (const size_t count : counts) {
         FakeFiles fake;
         for (size_t i = 0; i < count; ++i)
             fake.add(names[i % 3], lengths[i % 7], i % 2 ? -0.2 : -6.0, i % 4 ? 0 : 12345678);

@@ -192,18 +192,34 @@ void summaryTicks(const Measure& m, PlotPanel& p, PlotLayout& layout) {
     timeLabels(m, p, texts, layout);
 }
 
+// Under each file's number its output's loudness range, where every file has room for it.
+bool rangesFit(const Measure& m, const PlotPanel& p) {
+    return p.area.width / p.span >= m.width("99.9") + 2 * kLabelGap;
+}
+
+void summaryRanges(const Measure& m, const PlotPanel& p,
+                   const std::vector<const FileResult*>& files, PlotLayout& layout) {
+    const double baseline = p.area.bottom() + 4.0 + m.ascent + kRow;
+    const Colour colour = darker(PlotStyle::kOutputLoudness);
+    layout.labels.push_back(m.at("LRA", p.area.x - kAxisGap - m.width("LRA"), baseline, colour));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string s = formatted("%.1f", files[i]->report.outputRangeLu);
+        layout.labels.push_back(m.at(s, p.xOf(double(i) + 0.5) - m.width(s) / 2, baseline, colour));
+    }
+}
+
 void legend(const Measure& m, bool summary, PlotLayout& layout) {
     struct Entry {
         Colour colour;
         const char* text;
-        bool line, dashed, inSummary = true;
+        bool line, dashed, inSummary = true, bothCurves = false;
     };
     const Entry entries[] = {
         {PlotStyle::kInputLoudness,
          summary ? "integrated loudness before" : "short-term loudness before", !summary, false},
         {PlotStyle::kOutputLoudness,
          summary ? "integrated loudness after" : "short-term loudness after", !summary, false},
-        {PlotStyle::kText, "integrated loudness", true, true, false},
+        {PlotStyle::kText, "integrated loudness", true, true, false, true},
         {PlotStyle::kOutputTruePeak, "true peak after", !summary, false},
         {PlotStyle::kTruePeakLimit, "-1 dBTP", true, true},
         {PlotStyle::kOverLimit, "true peak over -1 dBTP", false, false},
@@ -213,8 +229,16 @@ void legend(const Measure& m, bool summary, PlotLayout& layout) {
     const double baseline = kMargin + m.ascent - 4.0;
     for (const Entry& e : entries) {
         if (summary && !e.inSummary) continue;
-        layout.swatches.push_back(
-            {{x, baseline - m.ascent / 2 - 4.0, 22.0, 8.0}, e.colour, e.line, e.dashed});
+        const PlotRect box{x, baseline - m.ascent / 2 - 4.0, 22.0, 8.0};
+        if (e.bothCurves) {
+            // The integrated loudness is drawn in each curve's colour: half of each.
+            layout.swatches.push_back(
+                {{box.x, box.y, 10.0, box.height}, PlotStyle::kInputLoudness, true, true});
+            layout.swatches.push_back(
+                {{box.x + 12.0, box.y, 10.0, box.height}, PlotStyle::kOutputLoudness, true, true});
+        } else {
+            layout.swatches.push_back({box, e.colour, e.line, e.dashed});
+        }
         layout.labels.push_back(m.at(e.text, x + 28.0, baseline));
         x = layout.labels.back().box.right() + 3 * kLabelGap;
     }
@@ -258,12 +282,16 @@ PlotLayout layOutPlot(const std::vector<const FileResult*>& files, cairo_t* cr) 
         p.file = summary ? nullptr : files[i];
         p.span = summary ? double(files.size()) : std::max(files[i]->report.seconds(), 1e-3);
         if (summary) {
+            const bool ranges = rangesFit(m, p);
+            if (ranges) p.area.height -= kRow;
             layout.labels.push_back(m.at(
                 std::to_string(files.size()) +
                     " files, a point each by its number in the run: integrated loudness before "
-                    "and after, true peak after",
+                    "and after, true peak after" +
+                    (ranges ? "; under its number each file's loudness range after, in LU" : ""),
                 p.area.x, p.box.y + m.ascent));
             summaryTicks(m, p, layout);
+            if (ranges) summaryRanges(m, p, files, layout);
         } else {
             fileHeading(m, p, layout);
             fileTicks(m, p, layout);
