@@ -62,3 +62,27 @@ TEST(UserMessages, HelpAndCountsReadCleanly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(UserMessages, DashAsTheOutputWritesTheAudioToStandardOutput) {
+    ScratchFolder folder;
+    writeAudio(folder.file("in.wav"),
+               toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100, 4410, 24));
+    const ToolRun piped = runRender({folder.file("in.wav"), "-", "--format", "flac"}, folder.path(),
+                                    folder.file("piped.flac"));
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_NE(piped.err.find("Rendered through"), std::string::npos) << "the report beside errors";
+    ASSERT_EQ(
+        runRender({folder.file("in.wav"), folder.file("named.flac"), "--quiet"}, folder.path())
+            .exitCode,
+        0);
+    EXPECT_EQ(fileText(folder.file("piped.flac")), fileText(folder.file("named.flac")));
+    EXPECT_EQ(folder.names().count("-"), 0u);
+
+    const ToolRun unnamed = runRender({folder.file("in.wav"), "-"}, folder.path());
+    EXPECT_EQ(unnamed.exitCode, 2);
+    EXPECT_NE(unnamed.err.find("needs --format"), std::string::npos) << unnamed.err;
+}
+
+} // namespace

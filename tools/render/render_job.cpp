@@ -230,7 +230,7 @@ std::string extensionOf(int major) {
 }
 
 std::string absolutePath(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
+    if (path == PendingOutput::kStandardOutput || (!path.empty() && path[0] == '/')) return path;
     char folder[PATH_MAX];
     if (!getcwd(folder, sizeof folder)) return path;
     return std::string(folder) + "/" + path;
@@ -283,6 +283,7 @@ bool mayRender(const Options& options, FileResult& result) {
         result.error = result.output + " is the --preset file; it is never overwritten by audio";
         return false;
     }
+    if (result.output == PendingOutput::kStandardOutput) return true;
     struct stat existing;
     if (options.skipExisting && lstat(result.output.c_str(), &existing) == 0 &&
         S_ISREG(existing.st_mode)) {
