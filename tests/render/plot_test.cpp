@@ -339,9 +339,13 @@ TEST(RenderPlot, TimeLabelsSuitTheFilesLength) {
         fake.add("x.wav", seconds);
         const render::PlotLayout layout = fake.layout();
         const render::PlotRect& area = layout.panels.at(0).area;
-        std::vector<std::string> under;
-        for (const render::PlotLabel& label : layout.labels)
+        std::vector<std::string> under, inside;
+        for (const render::PlotLabel& label : layout.labels) {
             if (label.box.y >= area.bottom()) under.push_back(label.text);
+            if (area.contains(label.box)) inside.push_back(label.text);
+        }
+        // A file too short to fill the short-term window says why it has no curve.
+        EXPECT_EQ(inside.size(), seconds < 3.0 ? 1u : 0u) << seconds;
         ASSERT_GE(under.size(), 2u) << seconds;
         EXPECT_LE(under.size(), 9u) << seconds;
         EXPECT_EQ(under.front(), ends.front()) << seconds;

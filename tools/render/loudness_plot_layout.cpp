@@ -57,7 +57,7 @@ struct Measure {
         if (width(s) <= room) return s;
         for (size_t n = s.size(); n > 0; --n) {
             if ((static_cast<unsigned char>(s[n]) & 0xc0) == 0x80) continue; // inside a character
-            const std::string cut = s.substr(0, n) + "...";
+            const std::string cut = s.substr(0, n) + "\u2026";
             if (width(cut) <= room) return cut;
         }
         return "";
