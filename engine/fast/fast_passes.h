@@ -147,13 +147,20 @@ struct ClipGlueLanes {
 struct ShapingLanes {
     ShapeCurve girthCurve, skronkCurve, scopeCurve;
     ShapeTermsOf<Pair> girth, skronk, scope;
-    BandShapingCoefficientsOf<Pair> weights;
+    // The weights sumShapedBands reads, taken from the stage's values in the lanes; only they
+    // are kept, since every lane kept is formed and stored once a call.
+    struct Weights {
+        Pair girthWeight, girthFactor, skronkWeight, scopeGain;
+    } weights;
 
-    explicit ShapingLanes(const BandShapingCoefficients& k)
+    explicit ShapingLanes(const BandShapingCoefficients& k) : ShapingLanes(k, inBothLanes(k)) {}
+
+    ShapingLanes(const BandShapingCoefficients& k, const BandShapingCoefficientsOf<Pair>& lanes)
         : girthCurve(shapeCurveOf(k.girthAmount)), skronkCurve(shapeCurveOf(k.skronkAmount)),
           scopeCurve(shapeCurveOf(k.scopeAmount)), girth(termsInLanes(k.girthAmount)),
-          skronk(termsInLanes(k.skronkAmount)), scope(termsInLanes(k.scopeAmount)),
-          weights(inBothLanes(k)) {}
+          skronk(termsInLanes(k.skronkAmount)),
+          scope(termsInLanes(k.scopeAmount)), weights{lanes.girthWeight, lanes.girthFactor,
+                                                      lanes.skronkWeight, lanes.scopeGain} {}
 
   private:
     static ShapeTermsOf<Pair> termsInLanes(double amount) {

@@ -21,15 +21,22 @@ namespace fast {
 struct SplitQuadLanes {
     SlewPredictorOf<Pair> slew;
     SplitStageOf<Quad> stages;
-    // The per-block values in both lanes; the two stages' in the quads below.
-    BandSplitCoefficientsOf<Pair> k;
+    // The slew predictors' per-block values in both lanes, and the split stages' in the quads
+    // below, both from the stage's own list of them in the lanes (inBothLanes).
+    struct SlewValues {
+        Pair slewCap, slewCoef;
+    } k;
     Quad scale, cap, mix;
 
     CORVALITH2_FOR_AVX SplitQuadLanes(const EngineState& s,
                                       const BandSplitCoefficients& coefficients)
-        : slew(lanesOf(s.slewL, s.slewR)), k(inBothLanes(coefficients)),
-          scale(quadOf(k.upperScale, k.lowerScale)), cap(quadOf(k.upperCap, k.lowerCap)),
-          mix(quadOf(k.upperMix, k.lowerMix)) {
+        : SplitQuadLanes(s, inBothLanes(coefficients)) {}
+
+    CORVALITH2_FOR_AVX SplitQuadLanes(const EngineState& s,
+                                      const BandSplitCoefficientsOf<Pair>& lanes)
+        : slew(lanesOf(s.slewL, s.slewR)), k{lanes.slewCap, lanes.slewCoef},
+          scale(quadOf(lanes.upperScale, lanes.lowerScale)),
+          cap(quadOf(lanes.upperCap, lanes.lowerCap)), mix(quadOf(lanes.upperMix, lanes.lowerMix)) {
         Quad fields[kFields];
         for (int32_t f = 0; f < kFields; f += 4)
             columnsOf(rowOf(s.upperSplitL, f), rowOf(s.upperSplitR, f), rowOf(s.lowerSplitL, f),
