@@ -16,8 +16,8 @@ bool meterFile(const std::string& path, const Options& options, std::unique_ptr<
     std::string error;
     if (!AudioReader::open(path, reader, error)) return false;
     info = reader.info();
-    meter =
-        std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStepFor(options, reader));
+    meter = std::make_unique<TrackMeter>(info.channels, info.samplerate,
+                                         curveStepFor(options, reader), truePeakSourceOf(options));
     if (!meter->valid()) return false;
     BlockWorker parts(info.channels, partConsumers(*meter));
     std::vector<double> block;

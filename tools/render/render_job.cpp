@@ -133,8 +133,10 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options, File
         return false;
     }
     const double curveStep = curveStepFor(options, p.reader);
-    result.inputMeter = std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStep);
-    result.outputMeter = std::make_unique<TrackMeter>(2, info.samplerate, curveStep);
+    const TruePeakSource peaks = truePeakSourceOf(options);
+    result.inputMeter =
+        std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStep, peaks);
+    result.outputMeter = std::make_unique<TrackMeter>(2, info.samplerate, curveStep, peaks);
     if (!result.inputMeter->valid() || !result.outputMeter->valid()) {
         error = result.input + " has a sample rate of " + std::to_string(info.samplerate) +
                 " Hz, which the loudness meter cannot measure (it takes 16 to 2822400 Hz)";
@@ -180,6 +182,12 @@ double curveStepFor(const Options& options, const AudioReader& input) {
     if (options.plot.empty()) return 0.0;
     const int64_t frames = input.announcedFrames();
     return curveStepFor(frames == kUnknownFrames ? 0.0 : double(frames) / input.info().samplerate);
+}
+
+TruePeakSource truePeakSourceOf(const Options& options) {
+    TruePeakSource source = TruePeakSource::interpolator;
+    truePeakSourceNamed(options.truePeakMeter, source);
+    return source;
 }
 
 std::string formatName(int format) {

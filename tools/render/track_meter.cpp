@@ -5,15 +5,15 @@
 
 namespace render {
 
-TrackMeter::TrackMeter(int channels, int sampleRate, double curveStepSeconds)
-    : meter_(channels, sampleRate), sampleRate_(sampleRate),
+TrackMeter::TrackMeter(int channels, int sampleRate, double curveStepSeconds, TruePeakSource peaks)
+    : meter_(channels, sampleRate, peaks), sampleRate_(sampleRate),
       stepFrames_(curveStepSeconds > 0.0
                       ? std::max<int64_t>(1, std::llround(curveStepSeconds * sampleRate))
                       : 0),
       parts_(static_cast<size_t>(meter_.partCount())) {}
 
 void TrackMeter::add(int part, const double* interleaved, int64_t frames) {
-    if (!stepFrames_ || part == LoudnessMeter::kIntegratedPart) {
+    if (!stepFrames_) {
         meter_.add(part, interleaved, frames);
         return;
     }
@@ -32,22 +32,17 @@ void TrackMeter::addUntilPoint(int part, const double* interleaved, int64_t fram
     PartCurve& curve = parts_[static_cast<size_t>(part)];
     meter_.add(part, interleaved, frames);
     curve.frames += frames;
-    const bool peaks = part >= LoudnessMeter::kFirstPeakPart;
-    if (peaks)
-        curve.peakSincePoint = std::max(curve.peakSincePoint,
-                                        meter_.lastTruePeak(part - LoudnessMeter::kFirstPeakPart));
     if (curve.frames % stepFrames_ != 0) return;
-    curve.values.push_back(peaks ? curve.peakSincePoint : meter_.shortTermLoudness());
-    curve.peakSincePoint = 0.0;
+    curve.values.push_back(part == LoudnessMeter::kPeakPart ? meter_.takeStretchTruePeak()
+                                                            : meter_.shortTermLoudness());
 }
 
 std::vector<CurvePoint> TrackMeter::curve() const {
     std::vector<CurvePoint> points;
-    const std::vector<double>& shortTerm = parts_[LoudnessMeter::kShortTermPart].values;
+    const std::vector<double>& shortTerm = parts_[LoudnessMeter::kLoudnessPart].values;
+    const std::vector<double>& peaks = parts_[LoudnessMeter::kPeakPart].values;
     for (size_t i = 0; i < shortTerm.size(); ++i) {
-        double peak = 0.0;
-        for (size_t part = LoudnessMeter::kFirstPeakPart; part < parts_.size(); ++part)
-            if (i < parts_[part].values.size()) peak = std::max(peak, parts_[part].values[i]);
+        const double peak = i < peaks.size() ? peaks[i] : 0.0;
         points.push_back(
             {double(int64_t(i + 1) * stepFrames_) / sampleRate_, shortTerm[i], decibels(peak)});
     }

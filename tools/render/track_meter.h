@@ -21,7 +21,8 @@ struct CurvePoint {
 class TrackMeter {
   public:
     // curveStepSeconds 0 keeps no curve.
-    TrackMeter(int channels, int sampleRate, double curveStepSeconds);
+    TrackMeter(int channels, int sampleRate, double curveStepSeconds,
+               TruePeakSource peaks = TruePeakSource::interpolator);
 
     bool valid() const { return meter_.valid(); }
     int partCount() const { return meter_.partCount(); }
@@ -34,7 +35,6 @@ class TrackMeter {
   private:
     struct PartCurve {
         int64_t frames = 0;
-        double peakSincePoint = 0.0;
         std::vector<double> values; // short-term loudness, or true peak amplitudes
     };
     void addUntilPoint(int part, const double* interleaved, int64_t frames);
