@@ -166,16 +166,15 @@ const int registered = [] {
                                          *settings, mode, 44100.0f, frames);
         }
     }
-    // Digital silence, which the input guard replaces frame by frame: the default mode at
-    // 44.1 kHz in blocks of 512, against the music case of the same settings.
+    // Digital silence, which the input guard replaces frame by frame: every mode at 44.1 kHz
+    // in blocks of 512, against the music case of the same mode and settings.
     for (const Settings* settings : {&kDefaultSettings, &kAllActive}) {
-        const float dither = corvalith2::ParameterSet::kDefaults[corvalith2::kDither];
-        const OutputMode mode = corvalith2::outputModeOf(corvalith2::ditherModeFor(dither));
-        const std::string suffix = std::string("/") + settings->name + "/44100";
-        benchmark::RegisterBenchmark(("silence/float" + suffix).c_str(), chain<float>, *settings,
-                                     mode, 44100.0f, kBlockFrames, true);
-        benchmark::RegisterBenchmark(("silence/double" + suffix).c_str(), chain<double>, *settings,
-                                     mode, 44100.0f, kBlockFrames, true);
+        for (OutputMode mode : corvalith2::kOutputModes) {
+            const std::string name = std::string("/") + corvalith2::outputModeName(mode) + "/" +
+                                     settings->name + "/44100";
+            benchmark::RegisterBenchmark(("silence/double" + name).c_str(), chain<double>,
+                                         *settings, mode, 44100.0f, kBlockFrames, true);
+        }
     }
     return 0;
 }();

@@ -80,14 +80,14 @@ def main(raw_path, table_path):
 
 
 def silence_rows(runs):
-    # "silence/<precision>/<settings>/44100" over the music case of the same mode (5).
+    # "silence/<precision>/<mode>/<settings>/44100" over the music case of the same mode.
     rows = []
     for name, run in sorted(runs.items()):
         parts = name.split("/")
         if parts[0] != "silence":
             continue
-        music = runs.get("/".join([parts[1], "mode5", parts[2], parts[3]]))
-        rows.append({"settings": parts[2], "precision": parts[1],
+        music = runs.get("/".join(parts[1:]))
+        rows.append({"settings": parts[3], "precision": parts[1], "mode": mode_label(parts[2]),
                      "ns_per_frame": round(run["ns_per_frame"], 2),
                      "over_music": round(run["ns_per_frame"] / music["ns_per_frame"], 3)
                      if music else None})
@@ -97,10 +97,11 @@ def silence_rows(runs):
 def print_silence(rows):
     if not rows:
         return
-    print("\ndigital silence (mode 5, 44100, 512 frames a call): ns/frame, and over music")
+    print("\ndigital silence (44100, 512 frames a call): ns/frame, and over music")
     for r in rows:
         ratio = f"{r['over_music']:4.2f}" if r["over_music"] is not None else "   -"
-        print(f"{r['settings']:10} {r['precision']:6} {r['ns_per_frame']:7.1f} ({ratio})")
+        print(f"{r['settings']:10} {r['precision']:6} {r['mode']:>9} {r['ns_per_frame']:7.1f} "
+              f"({ratio})")
 
 
 def call_size_rows(runs):

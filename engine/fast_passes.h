@@ -8,6 +8,7 @@
 #include "input_guard.h"
 #include "input_stage.h"
 #include "lane_values.h"
+#include "noise.h"
 #include "output_clipper.h"
 #include "state_fields.h"
 
@@ -21,7 +22,9 @@ namespace fast {
 constexpr int32_t kRunFrames = 64;
 
 // The input stage over a run: its one sine a frame, taken again only when its argument moved.
-template <class Sample>
+// The guard reads the noise given, or with kNoiseAdvances that noise moved one step a frame,
+// as mode 5 moves it.
+template <bool kNoiseAdvances = false, class Sample>
 CORVALITH2_ALWAYS_INLINE void inputPass(InputStage& input, RepeatedArgumentSine& sine,
                                         const InputCoefficients& k, const Sample* inL,
                                         const Sample* inR, int32_t n, uint32_t noiseL,
@@ -29,6 +32,10 @@ CORVALITH2_ALWAYS_INLINE void inputPass(InputStage& input, RepeatedArgumentSine&
     for (int32_t i = 0; i < n; ++i) {
         const double inputL = guardInput(static_cast<double>(inL[i]), noiseL);
         const double inputR = guardInput(static_cast<double>(inR[i]), noiseR);
+        if constexpr (kNoiseAdvances) {
+            noiseL = xorshiftStep(noiseL);
+            noiseR = xorshiftStep(noiseR);
+        }
         double splitInL, splitInR;
         input.stepWith(k, inputL, inputR, splitInL, splitInR, sine);
         splitIn[i] = pairOf(splitInL, splitInR);
