@@ -31,6 +31,9 @@ struct EngineState : ChainStagesOf<double> {
     BenfordQuantizer benford;
     uint32_t noiseL = 0;
     uint32_t noiseR = 0;
+    // The fast chain's last sine of the input stage's argument. Not a state of the audio path
+    // (the sine of the same bits is the same whenever it is taken), so not among the fields.
+    CachedSine inputSine;
 
     // Every field of every stage, in declaration order.
     template <class Visit, class Self> static void forEachField(Visit&& visit, Self& s) {

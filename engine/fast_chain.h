@@ -49,7 +49,7 @@ CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockVal
     const InputCoefficients inputCoefficients = b.input;
     const ShapingLanes shaping(b.shaping);
     InputStage input = s.input;
-    RepeatedArgumentSine sine(input.sideLow2);
+    RepeatedArgumentSine sine(s.inputSine);
     Split split(s, b.split);
     ClipGlueLanes clipGlue(s, b);
     uint32_t noiseL = s.noiseL, noiseR = s.noiseR;
@@ -107,6 +107,7 @@ CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockVal
     }
     drain();
 
+    s.inputSine = sine.cached();
     FiniteCheck stagesCheck;
     storeChecked(input, s.input, stagesCheck);
     split.storeInto(s, stagesCheck);
