@@ -44,12 +44,13 @@ bool truePeakSourceNamed(const std::string& name, TruePeakSource& source) {
     return true;
 }
 
-LoudnessMeter::LoudnessMeter(int channels, int sampleRate, TruePeakSource peaks)
+LoudnessMeter::LoudnessMeter(int channels, int sampleRate, bool dualMono, TruePeakSource peaks)
     : channels_(channels) {
     const auto rate = static_cast<unsigned long>(sampleRate);
     const auto all = static_cast<unsigned>(channels);
     loudness_ = ebur128_init(all, rate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_LRA);
-    if (loudness_ && channels == 1) ebur128_set_channel(loudness_, 0, EBUR128_DUAL_MONO);
+    if (loudness_ && channels == 1 && dualMono)
+        ebur128_set_channel(loudness_, 0, EBUR128_DUAL_MONO);
     if (peaks == TruePeakSource::libebur128)
         libraryPeaks_ = ebur128_init(all, rate, EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
     else if (loudness_) // the rates libebur128 takes are the rates the meter takes
@@ -122,16 +123,20 @@ double LoudnessMeter::takeStretchTruePeak() {
 }
 
 void LoudnessMeter::keepOnlyIntegrated() {
-    // The loudness state holds the integrated loudness's blocks with the short-term's three
-    // seconds of audio, which libebur128 cannot drop alone.
     peaks_.reset();
     if (libraryPeaks_) ebur128_destroy(&libraryPeaks_);
+    // The loudness state's filter and its three seconds of audio, sized by the rate and the
+    // channels (about 2 MB for stereo at 44.1 kHz), are not needed for the finished gating
+    // blocks, which a change of parameters keeps: the smallest the library takes leaves the
+    // blocks' energies alone.
+    if (loudness_ && ebur128_change_parameters(loudness_, 1, kSmallestRate) == EBUR128_ERROR_NOMEM)
+        ebur128_destroy(&loudness_); // no longer valid: the album's figure becomes unknown
 }
 
 double LoudnessMeter::combinedLoudness(const std::vector<const LoudnessMeter*>& meters) {
     std::vector<ebur128_state*> states;
     for (const LoudnessMeter* meter : meters) {
-        if (meter->nonFinite_ > 0) return NAN;
+        if (meter->nonFinite_ > 0 || !meter->loudness_) return NAN;
         states.push_back(meter->loudness_);
     }
     double loudness = -HUGE_VAL;

@@ -28,7 +28,8 @@ enum class TruePeakSource { interpolator, libebur128 };
 bool truePeakSourceNamed(const std::string& name, TruePeakSource& source);
 
 // Sample peak, true peak, integrated loudness and loudness range of one file's worth of
-// frames. A single channel counts as mono played on both loudspeakers. NaN or infinite samples
+// frames. A single channel counts as one channel, as a mono file is read, or with dualMono as
+// mono played on both loudspeakers. NaN or infinite samples
 // leave the loudness unmeasurable (NaN): the meter's gating would otherwise drop them silently.
 // The meter is made of two parts that each take every frame in order and are independent of
 // each other, so that each can run on a thread of its own: the loudness (one libebur128 state
@@ -37,7 +38,7 @@ class LoudnessMeter {
   public:
     static constexpr int kLoudnessPart = 0, kPeakPart = 1, kPartCount = 2;
 
-    LoudnessMeter(int channels, int sampleRate,
+    LoudnessMeter(int channels, int sampleRate, bool dualMono = false,
                   TruePeakSource peaks = TruePeakSource::interpolator);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
@@ -73,6 +74,7 @@ class LoudnessMeter {
     int64_t nonFiniteSamples() const { return nonFinite_; }
 
   private:
+    static constexpr unsigned long kSmallestRate = 16; // the least libebur128 measures
     ebur128_state* loudness_ = nullptr;
     std::unique_ptr<TruePeakMeter> peaks_;
     // With TruePeakSource::libebur128, the library's peak state in place of peaks_.
