@@ -13,8 +13,7 @@
 
 namespace corvalith2 {
 
-// The stages from the input to the glue, on values of type V: doubles in the engine state;
-// the benchmark instantiates them on a value type that records the sines and cosines.
+// The stages from the input to the glue, on values of type V (doubles in the engine state).
 template <class V> struct ChainStagesOf {
     InputStageOf<V> input;
     SlewPredictorOf<V> slewL, slewR;
