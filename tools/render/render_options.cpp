@@ -1,6 +1,7 @@
 #include "render_options.h"
 
 #include "audio_file.h"
+#include "corvalith2_version.h"
 #include "suggestion.h"
 
 #include <CLI/CLI.hpp>
@@ -106,13 +107,14 @@ void defineOptions(CLI::App& app, Options& o) {
                  "read an input whose header was never finished (a recorder that stopped "
                  "suddenly) to the end of the file");
     app.add_option("--plugin", o.plugin,
-                   "the plug-in module (default: Corvalith2.so beside this program, or in the VST "
-                   "folder it was installed with)")
+                   "the plug-in module (default: the first Corvalith2.so beside this program, "
+                   "in its installed VST folder, in VST_PATH, ~/.vst, /usr/local/lib/vst or "
+                   "/usr/lib/vst)")
         ->type_name("PATH")
         ->check(CLI::Validator(
             [](std::string& path) {
                 return std::string(path.empty() ? "--plugin needs a path (without --plugin, "
-                                                  "Corvalith2.so beside this program is used)"
+                                                  "Corvalith2.so is searched for)"
                                                 : "");
             },
             "", ""));
@@ -225,11 +227,16 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     auto formatter = std::make_shared<HelpFormatter>();
     formatter->column_width(32);
     app.formatter(formatter);
+    app.set_version_flag("--version", std::string(kProgram) + " " + corvalith2::kVersionText,
+                         "print the version and exit");
     defineOptions(app, options);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion& version) {
+        std::printf("%s\n", version.what());
         return 0;
     } catch (const CLI::ValidationError& error) {
         // The validators' messages name the option themselves.
