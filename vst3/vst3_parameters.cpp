@@ -44,6 +44,7 @@ bool isTableParameter(vst3::ParamID id) {
 }
 
 float storedValue(vst3::ParamValue normalized) {
+    if (!std::isfinite(normalized)) return static_cast<float>(normalized);
     if (normalized < 0.0) return 0.0f;
     if (normalized > 1.0) return 1.0f;
     return static_cast<float>(normalized);

@@ -15,8 +15,9 @@ constexpr int32_t kNumVst3Parameters = 8;
 
 bool isTableParameter(vst3::ParamID id);
 
-// The value stored for a host's normalized value: clamped into 0..1; a NaN stays NaN, which
-// the engine refuses, as it refuses one from a VST 2.4 host.
+// The value stored for a host's normalized value: clamped into 0..1. A not-a-number or
+// infinite value stays as it is, and the engine refuses it, as it refuses one from a VST 2.4
+// host: the parameter keeps its value.
 float storedValue(vst3::ParamValue normalized);
 
 bool describeVst3Parameter(int32_t index, vst3::ParameterInfo& info);
