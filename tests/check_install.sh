@@ -17,10 +17,11 @@ fail() {
 }
 
 DESTDIR="$scratch/stage" "$cmake" --install "$build" --prefix /usr >/dev/null
-installed=$(cd "$scratch/stage" && find . -type f | sort | tr '\n' ' ')
+installed=$(cd "$scratch/stage" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
+vst3_binary=$(cd "$build/Corvalith2.vst3/Contents" && find . -type f | sed 's|^\./||')
 expected="./usr/bin/corvalith2-render ./usr/lib/lv2/Corvalith2.lv2/Corvalith2.so \
 ./usr/lib/lv2/Corvalith2.lv2/Corvalith2.ttl ./usr/lib/lv2/Corvalith2.lv2/manifest.ttl \
-./usr/lib/vst/Corvalith2.so "
+./usr/lib/vst/Corvalith2.so ./usr/lib/vst3/Corvalith2.vst3/Contents/$vst3_binary "
 [ "$installed" = "$expected" ] || fail "cmake --install put: $installed; expected: $expected"
 "$scratch/stage/usr/bin/corvalith2-render" --list | grep -q "module: *$scratch/stage/usr/bin/../lib/vst/Corvalith2.so" ||
     fail "the installed corvalith2-render does not load the installed module by default"
@@ -33,5 +34,7 @@ for file in Corvalith2.so manifest.ttl Corvalith2.ttl; do
     cmp "$build/Corvalith2.lv2/$file" "$scratch/home/.lv2/Corvalith2.lv2/$file" ||
         fail "scripts/install: ~/.lv2/Corvalith2.lv2/$file"
 done
+cmp "$build/Corvalith2.vst3/Contents/$vst3_binary" \
+    "$scratch/home/.vst3/Corvalith2.vst3/Contents/$vst3_binary" || fail "scripts/install: ~/.vst3"
 LV2_PATH="$scratch/home/.lv2" lv2info "$uri" >/dev/null || fail "lilv does not find $uri in ~/.lv2"
 echo "installed: $installed"
