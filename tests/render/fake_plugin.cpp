@@ -4,6 +4,7 @@
 // hides it), and FAKE_SIGNAL_AT_CALL, when set, sends the process FAKE_SIGNAL (SIGINT unless given)
 // in that processing call. FAKE_PARAMETERS gives it that many parameters, numbers but for "Off"
 // that the first shows at 0, and a budget of display texts that ends the process when it is spent.
+// FAKE_SPOIL_AT_CALL overwrites the file named by $FAKE_SPOIL_FILE in that processing call.
 #include "aeffect.h"
 
 #include <algorithm>
@@ -61,6 +62,14 @@ void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs,
 #endif
     static int calls = 0;
     if (++calls == FAKE_SIGNAL_AT_CALL) std::raise(FAKE_SIGNAL);
+#endif
+#if defined(FAKE_SPOIL_AT_CALL)
+    static int spoilCalls = 0;
+    if (++spoilCalls == FAKE_SPOIL_AT_CALL)
+        if (std::FILE* file = std::fopen(std::getenv("FAKE_SPOIL_FILE"), "w")) {
+            std::fputs("spoilt\n", file);
+            std::fclose(file);
+        }
 #endif
     for (int32_t channel = 0; channel < effect->numOutputs; ++channel)
         std::copy(inputs[channel], inputs[channel] + frames, outputs[channel]);

@@ -45,6 +45,7 @@ const char* statusName(RenderStatus status) {
 
 json fileJson(const FileResult& file) {
     json object = {{"status", statusName(file.status)}};
+    if (!file.replacedExisting.empty()) object["replaced_existing"] = file.replacedExisting;
     if (!isMeasured(file)) {
         object["input"] = {{"path", absolutePath(file.input)}};
         object["output"] = {{"path", absolutePath(file.output)}};
@@ -130,6 +131,8 @@ std::string fileText(const FileResult& file) {
     std::string text = file.input + " -> " + file.output;
     if (file.status == RenderStatus::Failed) return text + ": failed: " + file.error + "\n";
     if (file.status == RenderStatus::Skipped) text += ": skipped, the output exists";
+    if (!file.replacedExisting.empty())
+        text += " (rendered again: the existing output " + file.replacedExisting + ")";
     if (!isMeasured(file)) return text + "\n";
     const RenderReport& r = file.report;
     text += formatted(" (%.2f s)\n", r.seconds());

@@ -1,5 +1,7 @@
 #include "audio_file.h"
 
+#include "container_length.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -27,6 +29,13 @@ int integerBits(int subtype) {
     default:
         return 0;
     }
+}
+
+// Bytes per sample as a container stores it; 1 for coded formats, whose frames vary.
+int storedSampleBytes(int subtype) {
+    return subtype == SF_FORMAT_DOUBLE  ? 8
+           : subtype == SF_FORMAT_FLOAT ? 4
+                                        : std::max(1, integerBits(subtype) / 8);
 }
 
 // The 32-bit sizes of WAV and AIFF count the whole file; this leaves room for the header.
@@ -93,9 +102,7 @@ std::string subtypeName(int subtype) {
 
 int containerFor(int major, int subtype, int channels, int64_t frames) {
     if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_AIFF) return major;
-    const int bytes = subtype == SF_FORMAT_DOUBLE  ? 8
-                      : subtype == SF_FORMAT_FLOAT ? 4
-                                                   : std::max(1, integerBits(subtype) / 8);
+    const int bytes = storedSampleBytes(subtype);
     const bool fits = frames != kUnknownFrames && frames <= kMaxSampleBytes32 / bytes / channels;
     if (fits) return major;
     return major == SF_FORMAT_AIFF ? 0 : SF_FORMAT_RF64;
@@ -130,7 +137,34 @@ bool AudioReader::open(const std::string& path, AudioReader& reader, std::string
             reader.cutShort_ = std::to_string(claimed) + " bytes of samples, the file holds " +
                                std::to_string(there);
     }
+    // From a pipe, libsndfile takes a W64's length from a file size it does not have, and
+    // cannot read a CAF at all (its reader seeks).
+    struct stat opened;
+    const bool pipe = path == "-" && fstat(STDIN_FILENO, &opened) == 0 && !S_ISREG(opened.st_mode);
+    const int major = reader.info_.format & SF_FORMAT_TYPEMASK;
+    if (pipe && major == SF_FORMAT_CAF) {
+        error = majorName(major) + " cannot be read from a pipe: give the file's name";
+        sf_close(reader.file_);
+        reader.file_ = nullptr;
+        return false;
+    }
+    if (pipe && major == SF_FORMAT_W64) reader.lengthUnknown_ = true;
+    // The lengths libsndfile does not hold against the file: RF64's and W64's, and a header
+    // that a recorder never came back to finish.
+    DeclaredLength declared;
+    if (readDeclaredLength(path, declared)) {
+        const int64_t frameBytes =
+            storedSampleBytes(reader.info_.format & SF_FORMAT_SUBMASK) * reader.info_.channels;
+        reader.lengthMismatch_ = lengthMismatch(declared, frameBytes, reader.unfinished_);
+        reader.declaredFrames_ = declared.declaredFrames;
+    }
     return true;
+}
+
+bool AudioReader::holdsWhatItAnnounces(std::string& error) const {
+    if (lengthMismatch_.empty()) return true;
+    error = lengthMismatch_;
+    return false;
 }
 
 int64_t AudioReader::announcedFrames() const {
@@ -138,6 +172,12 @@ int64_t AudioReader::announcedFrames() const {
 }
 
 bool AudioReader::readWhole(int64_t framesRead, std::string& error) const {
+    if (!holdsWhatItAnnounces(error)) return false;
+    if (declaredFrames_ > framesRead) {
+        error = "is cut short: its header announces " + std::to_string(declaredFrames_) +
+                " frames, " + std::to_string(framesRead) + " could be read";
+        return false;
+    }
     if (!cutShort_.empty()) {
         error = "is cut short: its header announces " + cutShort_;
         return false;

@@ -42,12 +42,18 @@ class AudioReader {
     // False, with a reason, if a read failed or the file ended before what its header
     // announces (a file cut short or damaged), given the frames read in all.
     bool readWhole(int64_t framesRead, std::string& error) const;
+    // False, with a reason, if the header announces more than the file holds, or no samples
+    // where samples follow (a header that was never finished): known as soon as it is open.
+    bool holdsWhatItAnnounces(std::string& error) const;
 
   private:
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};
     std::string cutShort_; // the header's claim that the file could not meet, if any
     bool lengthUnknown_ = false;
+    std::string lengthMismatch_; // what the container's own lengths say against the file
+    bool unfinished_ = false;
+    int64_t declaredFrames_ = -1; // a frame count the header gives besides its sizes
     std::vector<int32_t> intScratch_;
     std::vector<float> floatScratch_;
 };

@@ -11,8 +11,11 @@ namespace render {
 
 // The renders of a batch, in order: each input named (a folder's audio files in name order),
 // with its output in --out-dir named after it with the output format's extension. False, with
-// a one-line reason, when the folder cannot be made or two inputs would share an output.
-bool planBatch(const Options& options, std::vector<FileResult>& files, std::string& error);
+// a one-line reason, when the folder cannot be made or two inputs would share an output. A
+// folder's entry that cannot be looked at (a symbolic link loop) is left out, in skipped with
+// the reason.
+bool planBatch(const Options& options, std::vector<FileResult>& files, std::string& error,
+               std::vector<std::string>& skipped);
 
 // The frames an input's header announces; 0 if it cannot be read.
 int64_t announcedFrames(const std::string& input, double* seconds = nullptr);

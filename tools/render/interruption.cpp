@@ -45,8 +45,4 @@ PublishingOutputs::~PublishingOutputs() {
     if (--publishing == 0 && signalled) endInterrupted();
 }
 
-void finishWhateverTheSignals() {
-    ++publishing;
-}
-
 } // namespace render

@@ -17,8 +17,4 @@ class PublishingOutputs {
     PublishingOutputs& operator=(const PublishingOutputs&) = delete;
 };
 
-// From here on signals no longer end the run: its outputs are about to get their names, and
-// nothing after that may be left half done.
-void finishWhateverTheSignals();
-
 } // namespace render

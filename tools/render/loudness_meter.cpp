@@ -89,13 +89,20 @@ double LoudnessMeter::lastTruePeak(int channel) const {
 void LoudnessMeter::keepOnlyIntegrated() {
     for (size_t part = kShortTermPart; part < parts_.size(); ++part)
         if (parts_[part]) ebur128_destroy(&parts_[part]);
-    channelScratch_.clear();
+    channelScratch_ = {};
+    // The integrated part's filter and window, sized by the rate and the channels (about 1 MB
+    // for stereo at 44.1 kHz), are not needed for the finished gating blocks, which a change
+    // of parameters keeps: the smallest the library takes leaves the blocks' energies alone.
+    ebur128_state*& integrated = parts_[kIntegratedPart];
+    if (integrated &&
+        ebur128_change_parameters(integrated, 1, kSmallestRate) == EBUR128_ERROR_NOMEM)
+        ebur128_destroy(&integrated); // no longer valid: the album's figure becomes unknown
 }
 
 double LoudnessMeter::combinedLoudness(const std::vector<const LoudnessMeter*>& meters) {
     std::vector<ebur128_state*> states;
     for (const LoudnessMeter* meter : meters) {
-        if (meter->nonFinite_ > 0) return NAN;
+        if (meter->nonFinite_ > 0 || !meter->parts_[kIntegratedPart]) return NAN;
         states.push_back(meter->parts_[kIntegratedPart]);
     }
     double loudness = -HUGE_VAL;

@@ -65,6 +65,7 @@ class LoudnessMeter {
     int64_t nonFiniteSamples() const { return nonFinite_; }
 
   private:
+    static constexpr unsigned long kSmallestRate = 16; // the least libebur128 measures
     std::vector<ebur128_state*> parts_;
     std::vector<std::vector<double>> channelScratch_;
     int channels_;

@@ -134,7 +134,7 @@ void drawPanel(cairo_t* cr, const Rect& box, const FileResult& file) {
              box.height - kTitle - kTimeAxis},
             std::max(r.seconds(), 1e-3)};
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    const std::string name = file.input.substr(file.input.find_last_of('/') + 1);
+    const std::string name = validUtf8(file.input.substr(file.input.find_last_of('/') + 1));
     text(
         cr, p.area.x, box.y + 15.0,
         name + ":  in " + unpaddedLevel(r.input.loudnessLufs, "LUFS") + ", out " +
@@ -213,9 +213,13 @@ bool drawPlot(const std::vector<const FileResult*>& files, const std::string& pa
             : cairo_image_surface_create(CAIRO_FORMAT_RGB24, PlotStyle::kWidth, PlotStyle::kHeight);
     cairo_t* cr = cairo_create(surface);
     draw(cr, files);
+    // A failed drawing call leaves the context in an error state that later calls ignore.
+    cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
-    cairo_status_t status = CAIRO_STATUS_SUCCESS;
-    if (svg) {
+    const bool drawn = status == CAIRO_STATUS_SUCCESS;
+    if (!drawn) {
+        error = "cannot draw the plot " + path + ": " + cairo_status_to_string(status);
+    } else if (svg) {
         cairo_surface_finish(surface);
         status = cairo_surface_status(surface);
     } else {
@@ -225,11 +229,9 @@ bool drawPlot(const std::vector<const FileResult*>& files, const std::string& pa
     // The text's fonts leave caches behind in cairo and fontconfig; nothing draws after this.
     cairo_debug_reset_static_data();
     FcFini();
-    if (status != CAIRO_STATUS_SUCCESS) {
+    if (drawn && status != CAIRO_STATUS_SUCCESS)
         error = "cannot write the plot " + path + ": " + cairo_status_to_string(status);
-        return false;
-    }
-    return true;
+    return status == CAIRO_STATUS_SUCCESS;
 }
 
 } // namespace render

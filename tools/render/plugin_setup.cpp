@@ -49,17 +49,23 @@ bool applyProgram(const vsthost::PluginInstance& plugin, const ProgramFile& prog
 
 } // namespace
 
-bool loadPreset(const vsthost::PluginInstance& plugin, const std::string& path,
+bool readPreset(const std::string& path, const AEffect& effect, ProgramFile& program,
                 std::string& error) {
     std::vector<uint8_t> bytes;
     if (!readProgramFileBytes(path, bytes, error)) {
         error = "cannot read preset " + path + ": " + error;
         return false;
     }
-    ProgramFile program;
-    if (!decodeProgramFile(bytes, program, error) ||
-        !programFitsPlugin(program, *plugin.effect(), error) ||
-        !applyProgram(plugin, program, error)) {
+    if (!decodeProgramFile(bytes, program, error) || !programFitsPlugin(program, effect, error)) {
+        error = "preset " + path + " refused: " + error;
+        return false;
+    }
+    return true;
+}
+
+bool applyPreset(const vsthost::PluginInstance& plugin, const ProgramFile& program,
+                 const std::string& path, std::string& error) {
+    if (!applyProgram(plugin, program, error)) {
         error = "preset " + path + " refused: " + error;
         return false;
     }
@@ -111,7 +117,15 @@ std::unique_ptr<vsthost::PluginInstance> InstanceMaker::make(std::string& error)
         error = "plug-in " + path_ + ": " + error;
         return nullptr;
     }
-    if (!options_.preset.empty() && !loadPreset(*plugin, options_.preset, error)) return nullptr;
+    if (!options_.preset.empty()) {
+        // Read once, for the first instance: every file of the run gets the same settings,
+        // whatever becomes of the file meanwhile.
+        if (!preset_ && !readPreset(options_.preset, *plugin->effect(), preset_.emplace(), error)) {
+            preset_.reset();
+            return nullptr;
+        }
+        if (!applyPreset(*plugin, *preset_, options_.preset, error)) return nullptr;
+    }
     for (const auto& setting : settings_)
         plugin->setParameter(setting.index, setting.value);
     return plugin;

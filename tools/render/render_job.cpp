@@ -31,11 +31,27 @@ bool isKeepableSubtype(int subtype) {
     }
 }
 
+// Whether the major format holds samples of any --bits (not so a coded format, OGG or MP3).
+bool holdsAnyBits(int major, int sampleRate) {
+    for (const char* bits : {"16", "24", "32f", "64f"}) {
+        SF_INFO check{};
+        check.format = major | subtypeFromBitsOption(bits);
+        check.channels = 2;
+        check.samplerate = sampleRate;
+        if (sf_format_check(&check)) return true;
+    }
+    return false;
+}
+
 // The output's libsndfile format: the input's, changed by --format and --bits, in a container
 // that can hold the frames.
 bool outputFormat(const Options& options, const SF_INFO& input, int64_t frames,
                   const std::string& out, int& format, std::string& error) {
     const int major = outputMajor(options, input.format & SF_FORMAT_TYPEMASK);
+    if (!holdsAnyBits(major, input.samplerate)) {
+        error = majorName(major) + " is not written here: give --format wav, flac or aiff";
+        return false;
+    }
     const int inputSubtype = input.format & SF_FORMAT_SUBMASK;
     const int subtype = !options.bits.empty()             ? subtypeFromBitsOption(options.bits)
                         : isKeepableSubtype(inputSubtype) ? inputSubtype
@@ -110,6 +126,10 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options, File
              Preparation& p, std::string& error) {
     if (!AudioReader::open(result.input, p.reader, error)) {
         error = "cannot read " + result.input + ": " + error;
+        return false;
+    }
+    if (!p.reader.holdsWhatItAnnounces(error)) {
+        error = result.input + " " + error;
         return false;
     }
     const SF_INFO& info = p.reader.info();

@@ -25,6 +25,8 @@ struct FileResult {
     std::string input, output;
     RenderStatus status = RenderStatus::Failed;
     std::string error; // when Failed
+    // Why an output that --skip-existing found could not stand and was rendered again.
+    std::string replacedExisting;
     RenderReport report;
     std::unique_ptr<TrackMeter> inputMeter, outputMeter;
     std::vector<ClipSpan> clips;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits.h>
 #include <mutex>
+#include <signal.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -64,9 +65,25 @@ bool stdoutWritten(const std::string& what, std::string& error) {
     return false;
 }
 
+// A single render's failure: one line on standard error and, with --json, the failure's object
+// on standard output, as a batch reports each file.
+int failRender(const Options& options, const FileResult& file) {
+    if (options.json && !options.quiet) {
+        std::fputs(render::fileJsonDocument(file).c_str(), stdout);
+        std::fflush(stdout);
+    }
+    return fail(file.error);
+}
+
 // The files of this run: IN and OUT, or the batch's inputs and outputs.
 bool plannedFiles(const Options& options, std::vector<FileResult>& files, std::string& error) {
-    if (options.batch()) return render::planBatch(options, files, error);
+    if (options.batch()) {
+        std::vector<std::string> skipped;
+        const bool planned = render::planBatch(options, files, error, skipped);
+        for (const std::string& entry : skipped)
+            std::fprintf(stderr, "%s: warning: left out %s\n", kProgram, entry.c_str());
+        return planned;
+    }
     if (!options.rendering()) return true;
     files.emplace_back();
     files[0].input = options.files[0];
@@ -80,7 +97,8 @@ bool refusedBeforeLoading(const Options& options, std::vector<FileResult>& files
                           std::string& error) {
     if (!options.batch() && options.rendering() && !render::mayRender(options, files[0]) &&
         files[0].status == RenderStatus::Failed) {
-        error = files[0].error;
+        failRender(options, files[0]);
+        error.clear();
         return true;
     }
     const std::pair<const char*, const std::string*> extras[] = {
@@ -103,7 +121,7 @@ bool refusedBeforeLoading(const Options& options, std::vector<FileResult>& files
 }
 
 // A batch's output gets its name as soon as it is complete; a single render's waits for the
-// report and the other outputs of the run.
+// other outputs of the run.
 void publishNow(FileResult& file) {
     std::string error;
     if (file.pending->prepare(error)) {
@@ -133,17 +151,28 @@ void renderFiles(std::vector<FileResult>& files, const Options& options, Instanc
     render::renderAll(files, options.batch() ? options.jobs : 1, [&](FileResult& file) {
         std::string error;
         file.report.plugin = pluginName;
-        if (render::mayRender(options, file)) {
+        bool renders = render::mayRender(options, file);
+        if (!renders && file.status == RenderStatus::Skipped &&
+            !render::measureExisting(options, file, file.replacedExisting)) {
+            // Replaced as --force replaces it.
+            file.status = RenderStatus::Failed;
+            renders = render::checkDestination(file.output, true, file.error);
+        }
+        if (renders) {
+            Options replacing;
+            if (!file.replacedExisting.empty()) {
+                replacing = options;
+                replacing.force = true;
+            }
+            const Options& used = file.replacedExisting.empty() ? options : replacing;
             if (auto plugin = maker.make(error)) {
-                render::renderFile(*plugin, options, file,
+                render::renderFile(*plugin, used, file,
                                    [&](int64_t frames) { progress.advance(frames); });
                 if (file.status == RenderStatus::Rendered && options.batch()) publishNow(file);
             } else {
                 file.status = RenderStatus::Failed;
                 file.error = error;
             }
-        } else if (file.status == RenderStatus::Skipped) {
-            render::measureExisting(options, file);
         }
         if (file.status == RenderStatus::Failed) file.pending.reset();
         if (options.batch() && file.status == RenderStatus::Failed) {
@@ -151,7 +180,7 @@ void renderFiles(std::vector<FileResult>& files, const Options& options, Instanc
             progress.clear();
             fail(render::errorNaming(file));
         }
-        progress.fileDone();
+        progress.fileDone(file.status == RenderStatus::Failed);
     });
     progress.clear();
 }
@@ -170,14 +199,21 @@ bool anyFailed(const std::vector<FileResult>& files) {
     return false;
 }
 
+std::string replacedNote(const FileResult& file) {
+    return file.replacedExisting.empty()
+               ? ""
+               : "Rendered again: the existing output " + file.replacedExisting + "\n";
+}
+
 bool printReport(const std::vector<FileResult>& files, const Options& options, std::string& error) {
     if (options.quiet || files.empty()) return true;
     std::string text;
     if (!options.batch()) {
         const FileResult& file = files[0];
-        text = options.json                            ? render::fileJsonDocument(file)
-               : file.status == RenderStatus::Rendered ? render::reportText(file.report)
-                                                       : render::fileText(file);
+        text = options.json ? render::fileJsonDocument(file)
+               : file.status == RenderStatus::Rendered
+                   ? replacedNote(file) + render::reportText(file.report)
+                   : render::fileText(file);
     } else {
         const render::AlbumSummary album = render::summarise(files);
         text =
@@ -193,7 +229,7 @@ int run(int argc, char** argv) {
     std::string error;
     std::vector<FileResult> files;
     if (!plannedFiles(options, files, error)) return fail(error);
-    if (refusedBeforeLoading(options, files, error)) return fail(error);
+    if (refusedBeforeLoading(options, files, error)) return error.empty() ? 1 : fail(error);
 
     const std::string pluginPath = options.plugin.empty() ? defaultPluginPath() : options.plugin;
     auto module = vsthost::PluginModule::load(pluginPath, error);
@@ -213,7 +249,7 @@ int run(int argc, char** argv) {
     }
 
     // The saved preset, a single render's output and the plot get their names together, once
-    // all are complete and the report is out.
+    // all are complete.
     std::vector<render::PendingOutput*> outputs;
     render::PendingOutput preset, plot;
     if (!options.savePreset.empty()) {
@@ -228,7 +264,7 @@ int run(int argc, char** argv) {
 
     renderFiles(files, options, maker, pluginName);
     if (!options.batch() && !files.empty()) {
-        if (files[0].status == RenderStatus::Failed) return fail(files[0].error);
+        if (files[0].status == RenderStatus::Failed) return failRender(options, files[0]);
         if (files[0].pending) outputs.push_back(files[0].pending.get());
     }
     if (const auto measured = measuredFiles(files); !options.plot.empty() && !measured.empty()) {
@@ -237,15 +273,22 @@ int run(int argc, char** argv) {
         outputs.push_back(&plot);
     }
     if (!render::prepareAll(outputs, error)) return fail(error);
-    if (!printReport(files, options, error)) return fail(error);
-    render::finishWhateverTheSignals();
-    if (!render::publishAll(outputs, error)) return fail(error);
+    {
+        render::PublishingOutputs publishing;
+        if (!render::publishAll(outputs, error)) return fail(error);
+    }
+    // The report comes after the outputs, so that a reader that went away (a pipe into
+    // `head`) or a full disk costs the report alone.
+    if (!printReport(files, options, error))
+        std::fprintf(stderr, "%s: warning: %s; the outputs are written\n", kProgram, error.c_str());
     return anyFailed(files) ? 1 : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // A standard output or error that was closed fails its writes instead of ending the run.
+    signal(SIGPIPE, SIG_IGN);
     render::catchInterruptions();
     return run(argc, argv);
 }

@@ -40,6 +40,9 @@ std::string formatted(const char* format, double value);
 std::string level(double value, const char* unit);
 // The same without the padding that lines up the report's columns: "-6.00 dBFS".
 std::string unpaddedLevel(double value, const char* unit);
+// The text with every byte that is not part of valid UTF-8 replaced by U+FFFD: file names need
+// not be UTF-8, and what draws or prints them as text may take nothing else.
+std::string validUtf8(const std::string& text);
 // "  input   -6.00 dBFS  ...  -21.46 LUFS   5.1 LU", one line of a report.
 std::string levelsLine(const char* what, const Levels& levels, double rangeLu);
 
