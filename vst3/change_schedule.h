@@ -75,7 +75,8 @@ class ChangeSchedule {
         return false;
     }
 
-    Cursor cursors_[kMaxQueues] = {};
+    // Only the first count_ are ever read: left unset, they cost a short call nothing.
+    Cursor cursors_[kMaxQueues];
     int32_t count_ = 0;
 };
 
