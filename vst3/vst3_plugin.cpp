@@ -62,7 +62,7 @@ tresult Plugin::initialize(FUnknown*) {
 }
 
 tresult Plugin::terminate() {
-    active_ = false;
+    active_.store(false, std::memory_order_relaxed);
     return kResultOk;
 }
 
@@ -101,7 +101,7 @@ tresult Plugin::activateBus(MediaType type, BusDirection dir, int32_t index, TBo
 
 tresult Plugin::setActive(TBool state) {
     // The engine's state carries on through deactivation, as through a VST 2.4 host's suspend.
-    active_ = state != 0;
+    active_.store(state != 0, std::memory_order_relaxed);
     return kResultOk;
 }
 
@@ -161,7 +161,7 @@ tresult Plugin::setupProcessing(ProcessSetup& setup) {
     if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue) return kInvalidArgument;
     // An unusable rate is refused; the last usable one (44100 Hz at first) stays in effect.
     if (!usableSampleRate(setup.sampleRate)) return kInvalidArgument;
-    sampleRate_ = static_cast<float>(setup.sampleRate);
+    sampleRate_.store(static_cast<float>(setup.sampleRate), std::memory_order_relaxed);
     return kResultOk;
 }
 
@@ -176,7 +176,8 @@ bool Plugin::applyValue(ParamID id, ParamValue normalized) {
 }
 
 template <class Sample>
-void Plugin::processSpan(Sample** inputs, Sample** outputs, int32_t start, int32_t frames) {
+void Plugin::processSpan(Sample** inputs, Sample** outputs, int32_t start, int32_t frames,
+                         float sampleRate) {
     const Sample* in[] = {inputs[0] + start, inputs[1] + start};
     Sample* out[] = {outputs[0] + start, outputs[1] + start};
     if (bypassed_.load(std::memory_order_relaxed)) {
@@ -196,15 +197,15 @@ void Plugin::processSpan(Sample** inputs, Sample** outputs, int32_t start, int32
     const double lastLeft = in[0][frames - 1];
     const double lastRight = in[1][frames - 1];
     if constexpr (sizeof(Sample) == sizeof(float))
-        engine_.processReplacing(in, out, frames, sampleRate_);
+        engine_.processReplacing(in, out, frames, sampleRate);
     else
-        engine_.processDoubleReplacing(in, out, frames, sampleRate_);
+        engine_.processDoubleReplacing(in, out, frames, sampleRate);
     lastInput_[0] = lastLeft;
     lastInput_[1] = lastRight;
 }
 
 tresult Plugin::process(ProcessData& data) {
-    if (!active_) return kNotInitialized;
+    if (!active_.load(std::memory_order_relaxed)) return kNotInitialized;
     if (data.numSamples < 0 || canProcessSampleSize(data.symbolicSampleSize) != kResultTrue)
         return kInvalidArgument;
     auto apply = [this](ParamID id, ParamValue value) { applyValue(id, value); };
@@ -217,6 +218,7 @@ tresult Plugin::process(ProcessData& data) {
         schedule.applyUpTo(INT32_MAX, apply);
         return frames == 0 ? kResultOk : kInvalidArgument;
     }
+    const float sampleRate = sampleRate_.load(std::memory_order_relaxed);
     // The block is split at each change's offset: each span is one engine call, which gives
     // the same output as the host making the change between calls.
     for (int32_t position = 0; position < frames;) {
@@ -224,10 +226,10 @@ tresult Plugin::process(ProcessData& data) {
         const int32_t end = schedule.nextOffset(frames);
         if (data.symbolicSampleSize == kSample64)
             processSpan(data.inputs[0].channelBuffers64, data.outputs[0].channelBuffers64, position,
-                        end - position);
+                        end - position, sampleRate);
         else
             processSpan(data.inputs[0].channelBuffers32, data.outputs[0].channelBuffers32, position,
-                        end - position);
+                        end - position, sampleRate);
         position = end;
     }
     schedule.applyUpTo(INT32_MAX, apply);

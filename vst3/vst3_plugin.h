@@ -86,13 +86,16 @@ class Plugin final : public vst3::IComponent,
   private:
     bool applyValue(vst3::ParamID id, vst3::ParamValue normalized);
     template <class Sample>
-    void processSpan(Sample** inputs, Sample** outputs, int32_t start, int32_t frames);
+    void processSpan(Sample** inputs, Sample** outputs, int32_t start, int32_t frames,
+                     float sampleRate);
 
     std::atomic<uint32_t> references_{1};
     Engine engine_;
     std::atomic<bool> bypassed_{false};
-    bool active_ = false;
-    float sampleRate_ = 44100.0f;
+    // Set by the host's main thread while processing is stopped, as the interface has it; held
+    // as atomics so that a host breaking that rule makes the next call see the new value whole.
+    std::atomic<bool> active_{false};
+    std::atomic<float> sampleRate_{44100.0f};
     // The last input sample of each channel, which the bypass emits first.
     double lastInput_[2] = {0.0, 0.0};
 };

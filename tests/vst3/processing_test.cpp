@@ -185,6 +185,29 @@ TEST(Vst3Processing, ChangesAtSampleOffsetsEqualTheSameChangesBetweenCalls) {
     checkSampleAccurateChanges<double>();
 }
 
+TEST(Vst3Processing, RealtimeAndOfflineModesGiveTheSameBits) {
+    const MusicSignal music(44100.0, 2048);
+    std::vector<float> outputs[2];
+    for (int32_t mode : {kRealtime, kOffline}) {
+        std::srand(kSeed);
+        Instance instance = createInstance();
+        SpeakerArrangement stereo = kStereo;
+        instance.processor->setBusArrangements(&stereo, 1, &stereo, 1);
+        ProcessSetup setup = {mode, kSample32, 2048, 44100.0};
+        ASSERT_EQ(instance.processor->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(instance.component->setActive(1), kResultOk);
+        instance.controller->setParamNormalized(6, 0.4); // Trisell, which draws noise
+        StereoBuffers<float> in(2048), out(2048);
+        in.channel[0] = channelOf<float>(music, 0);
+        in.channel[1] = channelOf<float>(music, 1);
+        in.pointers[0] = in.channel[0].data();
+        in.pointers[1] = in.channel[1].data();
+        ASSERT_EQ(processBlock(instance, in, out, 2048, nullptr, mode), kResultOk);
+        outputs[mode == kRealtime ? 0 : 1] = out.channel[0];
+    }
+    EXPECT_TRUE(sameBits(outputs[0], outputs[1]));
+}
+
 TEST(Vst3Processing, BypassPassesTheInputThroughOneSampleLate) {
     Instance instance = createInstance();
     prepare(instance, kSample64);

@@ -195,9 +195,9 @@ template <class Sample> struct StereoBuffers {
 template <class Sample>
 tresult processBlock(const Instance& instance, StereoBuffers<Sample>& in,
                      StereoBuffers<Sample>& out, int32_t frames,
-                     IParameterChanges* changes = nullptr) {
+                     IParameterChanges* changes = nullptr, int32_t processMode = kRealtime) {
     ProcessData data = {};
-    data.processMode = kRealtime;
+    data.processMode = processMode;
     data.symbolicSampleSize = sizeof(Sample) == sizeof(float) ? kSample32 : kSample64;
     data.numSamples = frames;
     data.numInputs = 1;
