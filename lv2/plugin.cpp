@@ -2,6 +2,7 @@
 // Ports 0 to 6 are the seven controls in the engine's parameter order, so that a port's index
 // is its parameter's index; the audio ports follow. Corvalith2.ttl describes the same ports.
 #include "engine.h"
+#include "parameter_table.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/core/lv2_util.h>
@@ -26,21 +27,6 @@ enum PortIndex : uint32_t {
     kOutputRight,
 };
 
-// The range each control port declares in Corvalith2.ttl: an LV2 host may send anything, and
-// the engine's curves hold only inside it.
-struct ControlRange {
-    float minimum, maximum;
-};
-constexpr std::array<ControlRange, kNumParameters> kControlRanges = {{
-    {0.0f, 1.0f}, // sidepas
-    {0.0f, 1.0f}, // glue
-    {0.0f, 1.0f}, // scope
-    {0.0f, 1.0f}, // skronk
-    {0.0f, 1.0f}, // girth
-    {0.0f, 1.0f}, // drive
-    {0.0f, 1.0f}, // dither
-}};
-
 // An audio port the host left unconnected is silence in, and its output goes nowhere; these
 // stand in for it, a stretch of frames at a time.
 constexpr uint32_t kStandInFrames = 1024;
@@ -58,10 +44,12 @@ struct Instance {
     std::array<std::array<float, kStandInFrames>, 2> discarded = {};
 };
 
-// A value inside the control's declared range; a value that is not a number changes nothing.
+// A value inside the range the control port declares (the parameter's, as Corvalith2.ttl gives
+// it): an LV2 host may send anything, and the engine's curves hold only inside it. A value that
+// is not a number changes nothing.
 void setControl(Instance& instance, int32_t index, float value) {
     if (std::isnan(value)) return;
-    const ControlRange range = kControlRanges[static_cast<size_t>(index)];
+    const corvalith2::ParameterDescription& range = corvalith2::kParameterTable[index];
     instance.engine.setParameter(index, std::fmin(std::fmax(value, range.minimum), range.maximum));
 }
 

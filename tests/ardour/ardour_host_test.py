@@ -13,7 +13,8 @@ Four steps, each against what Ardour itself did:
            session saved;
   render   Ardour's exporter plays a generated stereo file through it, and the result must equal
            corvalith2-render's output through the VST module for the same file and settings bit
-           for bit (for VST3 one sample later: Ardour compensates the latency it reports);
+           for bit, one frame later (the tool's output is aligned, Ardour's one frame late),
+           except for VST3, whose reported latency Ardour compensates: the same frames;
   restore  VST and VST3: Ardour's own saved copies of the control values are overwritten in the
            session file, so only the plug-in's chunk can bring the values back on reload. LV2: Ardour
            saved the values by port symbol, and they come back on reload. Either way a second
@@ -315,9 +316,7 @@ class HostTest:
             raise StepSkipped("no corvalith2-render to compare the export with")
 
         prerolled_input = os.path.join(self.work, "prerolled-input.wav")
-        # The latency's frames of silence after the file: the plug-in's last output samples.
-        write_float_wav(prerolled_input, [0.0] * (2 * self.export_preroll_frames) + samples +
-                        [0.0] * (2 * self.latency))
+        write_float_wav(prerolled_input, [0.0] * (2 * self.export_preroll_frames) + samples)
         prerolled_render = os.path.join(self.work, "render-tool-prerolled.wav")
         settings = []
         for name, value in self.render_settings():
@@ -325,10 +324,14 @@ class HostTest:
         run_tool([self.render_tool, prerolled_input, prerolled_render, "--plugin", self.module,
                   "--precision", "32", "--block", "1024", "--quiet"] + settings, self.env,
                  "corvalith2-render")
+        # Ardour writes the plug-in's output as it comes, one frame late (the clipper's delay),
+        # less the latency the plug-in reports, which it compensates (the VST module reports
+        # none, the VST3 bundle the one frame); the render tool takes that frame off, so its
+        # frame n - 1 + latency is Ardour's frame n.
         expected = os.path.join(self.work, "render-tool.wav")
         write_float_wav(expected, struct.unpack_from(
             "<%df" % (2 * FRAMES), read_stereo_samples(prerolled_render),
-            8 * (self.export_preroll_frames + self.latency)))
+            8 * (self.export_preroll_frames + self.latency - 1)))
         self.export_matching(self.first_export, expected,
                              "Ardour's export against corvalith2-render")
 

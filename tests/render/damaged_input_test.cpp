@@ -86,4 +86,25 @@ TEST(DamagedInputs, CutShortOrUnfinishedHeadersAreRefusedInEveryContainer) {
             EXPECT_EQ(folder.names(), before);
         }
     }
+
+    // --recover reads an unfinished file's samples to its end, and says so; a file cut short
+    // stays refused.
+    for (const char* name :
+         {"unfinished.wav", "unfinished-riff.wav", "unfinished.aiff", "unfinished.w64"}) {
+        SCOPED_TRACE(name);
+        const ToolRun run =
+            runRender({folder.file(name), folder.file("out.wav"), "--format", "wav", "--bits", "16",
+                       "--plugin", PASSTHROUGH_MODULE, "--recover", "--force"},
+                      folder.path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find(std::string(name) + " was never finished: 88200 frames read"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(readAudio(folder.file("out.wav")).samples, audio.samples);
+    }
+    const ToolRun cut = runRender({folder.file("cut.rf64"), folder.file("out.wav"), "--format",
+                                   "wav", "--recover", "--force"},
+                                  folder.path());
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_NE(cut.err.find("is cut short"), std::string::npos) << cut.err;
 }

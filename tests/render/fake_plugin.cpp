@@ -4,6 +4,7 @@
 // hides it), and FAKE_SIGNAL_AT_CALL, when set, sends the process FAKE_SIGNAL (SIGINT unless given)
 // in that processing call. FAKE_PARAMETERS gives it that many parameters, numbers but for "Off"
 // that the first shows at 0, and a budget of display texts that ends the process when it is spent.
+// FAKE_DELAY makes it a delay line of that many frames, which it reports as its initial delay.
 // FAKE_SPOIL_AT_CALL overwrites the file named by $FAKE_SPOIL_FILE in that processing call.
 #include "aeffect.h"
 
@@ -55,6 +56,12 @@ intptr_t VST2_CALLBACK dispatch(AEffect* effect, int32_t opcode, int32_t index, 
     }
 }
 
+#if defined(FAKE_DELAY)
+constexpr int32_t kDelay = FAKE_DELAY;
+float delayLine[2][kDelay];
+int32_t delayAt = 0;
+#endif
+
 void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs, int32_t frames) {
 #if defined(FAKE_SIGNAL_AT_CALL)
 #if !defined(FAKE_SIGNAL)
@@ -71,8 +78,18 @@ void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs,
             std::fclose(file);
         }
 #endif
+#if defined(FAKE_DELAY)
+    (void)effect;
+    for (int32_t f = 0; f < frames; ++f, delayAt = (delayAt + 1) % kDelay)
+        for (int32_t channel = 0; channel < 2; ++channel) {
+            const float in = inputs[channel][f];
+            outputs[channel][f] = delayLine[channel][delayAt];
+            delayLine[channel][delayAt] = in;
+        }
+#else
     for (int32_t channel = 0; channel < effect->numOutputs; ++channel)
         std::copy(inputs[channel], inputs[channel] + frames, outputs[channel]);
+#endif
 }
 
 void VST2_CALLBACK setParameter(AEffect*, int32_t index, float value) {
@@ -97,5 +114,8 @@ extern "C" __attribute__((visibility("default"))) AEffect* FAKE_ENTRY_NAME(audio
     effect->uniqueID = fourCharCode('t', 'P', 'a', 's');
     effect->version = 1;
     effect->processReplacing = copyThrough;
+#if defined(FAKE_DELAY)
+    effect->initialDelay = FAKE_DELAY;
+#endif
     return effect;
 }

@@ -46,6 +46,7 @@ const char* statusName(RenderStatus status) {
 json fileJson(const FileResult& file) {
     json object = {{"status", statusName(file.status)}};
     if (!file.replacedExisting.empty()) object["replaced_existing"] = file.replacedExisting;
+    if (!file.recovered.empty()) object["recovered"] = file.recovered;
     if (!isMeasured(file)) {
         object["input"] = {{"path", absolutePath(file.input)}};
         object["output"] = {{"path", absolutePath(file.output)}};
@@ -63,6 +64,7 @@ json fileJson(const FileResult& file) {
     object["frames"] = r.frames;
     object["duration_seconds"] = rounded(r.seconds(), 6);
     if (file.status != RenderStatus::Rendered) return object; // measured, not rendered
+    addDeliveryJson(object, r.delivery);
     object["precision"] = r.precision;
     object["block_size"] = r.blockSize;
     object["clipped_samples"] = r.clippedSamples;
@@ -140,6 +142,7 @@ std::string fileText(const FileResult& file) {
     text += levelsLine("output", r.output, r.outputRangeLu);
     if (r.clippedSamples > 0)
         text += "  " + std::to_string(r.clippedSamples) + " samples clipped\n";
+    if (file.status == RenderStatus::Rendered) text += deliveryText(r.delivery, r.sampleRate);
     return text;
 }
 

@@ -12,9 +12,6 @@
 
 namespace render {
 
-namespace {
-
-// Bits per sample of an integer PCM subtype, or 0 for floats and coded formats.
 int integerBits(int subtype) {
     switch (subtype) {
     case SF_FORMAT_PCM_S8:
@@ -30,6 +27,8 @@ int integerBits(int subtype) {
         return 0;
     }
 }
+
+namespace {
 
 // Bytes per sample as a container stores it; 1 for coded formats, whose frames vary.
 int storedSampleBytes(int subtype) {
@@ -108,7 +107,8 @@ int containerFor(int major, int subtype, int channels, int64_t frames) {
     return major == SF_FORMAT_AIFF ? 0 : SF_FORMAT_RF64;
 }
 
-bool AudioReader::open(const std::string& path, AudioReader& reader, std::string& error) {
+bool AudioReader::open(const std::string& path, AudioReader& reader, std::string& error,
+                       bool recover) {
     struct stat status;
     if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
         error = "a folder, not an audio file";
@@ -157,7 +157,27 @@ bool AudioReader::open(const std::string& path, AudioReader& reader, std::string
             storedSampleBytes(reader.info_.format & SF_FORMAT_SUBMASK) * reader.info_.channels;
         reader.lengthMismatch_ = lengthMismatch(declared, frameBytes, reader.unfinished_);
         reader.declaredFrames_ = declared.declaredFrames;
+        HeaderRepair repair;
+        if (reader.unfinished_ && recover && repairHeader(declared, frameBytes, repair))
+            return reader.reopenRepaired(path, std::move(repair), error);
     }
+    return true;
+}
+
+bool AudioReader::reopenRepaired(const std::string& path, HeaderRepair repair, std::string& error) {
+    const int64_t frames = repair.frames;
+    sf_close(file_);
+    info_ = SF_INFO{};
+    file_ = RepairedFile::open(path, std::move(repair), info_, repaired_);
+    if (!file_) {
+        error = sf_strerror(nullptr);
+        return false;
+    }
+    lengthMismatch_.clear();
+    unfinished_ = false;
+    cutShort_.clear();
+    recovered_ = "was never finished: " + std::to_string(frames) +
+                 " frames read to the end of the file (--recover)";
     return true;
 }
 
@@ -173,7 +193,8 @@ int64_t AudioReader::announcedFrames() const {
 
 bool AudioReader::readWhole(int64_t framesRead, std::string& error) const {
     if (!holdsWhatItAnnounces(error)) return false;
-    if (declaredFrames_ > framesRead) {
+    // Some writers count RF64's samples over all channels rather than per channel.
+    if (declaredFrames_ > framesRead && declaredFrames_ != framesRead * info_.channels) {
         error = "is cut short: its header announces " + std::to_string(declaredFrames_) +
                 " frames, " + std::to_string(framesRead) + " could be read";
         return false;

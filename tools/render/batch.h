@@ -17,6 +17,12 @@ namespace render {
 bool planBatch(const Options& options, std::vector<FileResult>& files, std::string& error,
                std::vector<std::string>& skipped);
 
+// A folder's audio files, by name; hidden files (such as another render's partial output)
+// and files of other kinds are left out, entries that cannot be looked at are in skipped with
+// why. error says why the folder could not be read.
+std::vector<std::string> audioFilesIn(const std::string& folder, std::string& error,
+                                      std::vector<std::string>& skipped);
+
 // The frames an input's header announces; 0 if it cannot be read.
 int64_t announcedFrames(const std::string& input, double* seconds = nullptr);
 

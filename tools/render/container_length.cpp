@@ -120,6 +120,19 @@ bool findSamples(const FileBytes& file, const Layout& layout, DeclaredLength& d,
     return false;
 }
 
+// AIFF's COMM chunk counts the frames too.
+void findFrameCount(const FileBytes& file, DeclaredLength& d) {
+    for (int64_t at = 12; at + 18 <= d.fileBytes;) {
+        uint64_t size = 0;
+        if (!file.number(at + 4, 4, true, size)) return;
+        if (file.tagIs(at, "COMM")) {
+            d.frameCountField = at + 10;
+            return;
+        }
+        at = alignedUp(at + 8 + int64_t(size), 2);
+    }
+}
+
 bool readRiff(const FileBytes& file, DeclaredLength& d) {
     const bool rf64 = file.tagIs(0, "RF64") || file.tagIs(0, "BW64");
     if (!(file.tagIs(0, "RIFF") || rf64) || !file.tagIs(8, "WAVE")) return false;
@@ -127,6 +140,7 @@ bool readRiff(const FileBytes& file, DeclaredLength& d) {
     file.number(4, 4, false, riffSize);
     int64_t ds64DataBytes = -1;
     d.container = rf64 ? "RF64" : "WAV";
+    d.outerSizeField = 4;
     if (rf64) {
         uint64_t riff64 = 0, data64 = 0, frames64 = 0;
         if (!file.tagIs(12, "ds64") || !file.number(20, 8, false, riff64) ||
@@ -151,6 +165,7 @@ bool readW64(const FileBytes& file, DeclaredLength& d) {
     uint64_t size = 0;
     file.number(16, 8, false, size);
     d.container = "W64";
+    d.outerSizeField = 16;
     d.declaredFileBytes = int64_t(size);
     return findSamples(file, {40, 16, 8, false, true, 8}, d, -1);
 }
@@ -160,8 +175,10 @@ bool readAiff(const FileBytes& file, DeclaredLength& d) {
     uint64_t size = 0;
     file.number(4, 4, true, size);
     d.container = "AIFF";
+    d.outerSizeField = 4;
     if (size != kAllOnes32 && size != 0x7FFFFFFF && size != 0)
         d.declaredFileBytes = int64_t(size) + 8;
+    findFrameCount(file, d);
     return findSamples(file, {12, 4, 4, true, false, 2}, d, -1);
 }
 
@@ -172,6 +189,33 @@ bool readDeclaredLength(const std::string& path, DeclaredLength& declared) {
     const FileBytes file(path);
     if (!file.regular(declared.fileBytes)) return false;
     return readRiff(file, declared) || readW64(file, declared) || readAiff(file, declared);
+}
+
+namespace {
+
+std::string encoded(uint64_t value, int bytes, bool bigEndian) {
+    std::string raw(static_cast<size_t>(bytes), '\0');
+    for (int i = 0; i < bytes; ++i)
+        raw[static_cast<size_t>(bigEndian ? bytes - 1 - i : i)] = char(value >> (8 * i) & 0xFF);
+    return raw;
+}
+
+} // namespace
+
+bool repairHeader(const DeclaredLength& d, int64_t bytesPerFrame, HeaderRepair& repair) {
+    if (d.container == "RF64" || d.sampleSizeField < 0 || bytesPerFrame <= 0) return false;
+    const int64_t present = d.fileBytes - d.sampleOffset;
+    repair.frames = present / bytesPerFrame;
+    const int64_t samples = repair.frames * bytesPerFrame;
+    const int width = d.sampleSizeFieldBytes;
+    if (width == 4 && samples + d.sampleSizeExtra > int64_t(0xFFFFFFFE)) return false;
+    repair.patches = {{d.sampleSizeField,
+                       encoded(uint64_t(samples + d.sampleSizeExtra), width, d.bigEndianField)}};
+    const int64_t outer = d.container == "W64" ? d.fileBytes : d.fileBytes - 8;
+    repair.patches.push_back({d.outerSizeField, encoded(uint64_t(outer), width, d.bigEndianField)});
+    if (d.frameCountField >= 0)
+        repair.patches.push_back({d.frameCountField, encoded(uint64_t(repair.frames), 4, true)});
+    return true;
 }
 
 std::string lengthMismatch(const DeclaredLength& d, int64_t bytesPerFrame, bool& unfinished) {
@@ -192,6 +236,53 @@ std::string lengthMismatch(const DeclaredLength& d, int64_t bytesPerFrame, bool&
                std::to_string(d.declaredFileBytes) + " bytes, it has " +
                std::to_string(d.fileBytes);
     return "";
+}
+
+SNDFILE* RepairedFile::open(const std::string& path, HeaderRepair repair, SF_INFO& info,
+                            std::unique_ptr<RepairedFile>& kept) {
+    std::unique_ptr<RepairedFile> file(new RepairedFile);
+    file->fd_ = ::open(path.c_str(), O_RDONLY);
+    struct stat status;
+    if (file->fd_ < 0 || fstat(file->fd_, &status) != 0) return nullptr;
+    file->size_ = status.st_size;
+    file->repair_ = std::move(repair);
+    SF_VIRTUAL_IO io = {length, seek, read, write, tell};
+    SNDFILE* opened = sf_open_virtual(&io, SFM_READ, &info, file.get());
+    if (opened) kept = std::move(file);
+    return opened;
+}
+
+RepairedFile::~RepairedFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+sf_count_t RepairedFile::length(void* self) {
+    return static_cast<RepairedFile*>(self)->size_;
+}
+
+sf_count_t RepairedFile::seek(sf_count_t offset, int whence, void* self) {
+    RepairedFile& file = *static_cast<RepairedFile*>(self);
+    const int64_t base = whence == SEEK_CUR ? file.position_ : whence == SEEK_END ? file.size_ : 0;
+    file.position_ = std::max<int64_t>(0, base + offset);
+    return file.position_;
+}
+
+sf_count_t RepairedFile::read(void* into, sf_count_t count, void* self) {
+    RepairedFile& file = *static_cast<RepairedFile*>(self);
+    const ssize_t got = pread(file.fd_, into, static_cast<size_t>(count), file.position_);
+    if (got <= 0) return 0;
+    auto* bytes = static_cast<char*>(into);
+    for (const HeaderRepair::Patch& patch : file.repair_.patches)
+        for (size_t i = 0; i < patch.bytes.size(); ++i) {
+            const int64_t at = patch.at + int64_t(i) - file.position_;
+            if (at >= 0 && at < got) bytes[at] = patch.bytes[i];
+        }
+    file.position_ += got;
+    return got;
+}
+
+sf_count_t RepairedFile::tell(void* self) {
+    return static_cast<RepairedFile*>(self)->position_;
 }
 
 } // namespace render

@@ -12,16 +12,16 @@ constexpr int64_t kReadFrames = 65536;
 // Reads a whole file into a new meter, its parts on threads of their own; frames receives how
 // many it held. False, with the reason, if it cannot be read whole.
 bool meterFile(const std::string& path, const Options& options, std::unique_ptr<TrackMeter>& meter,
-               SF_INFO& info, int64_t& frames, std::string& error) {
+               SF_INFO& info, int64_t& frames, std::string& error, bool recover = false) {
     AudioReader reader;
-    if (!AudioReader::open(path, reader, error)) {
+    if (!AudioReader::open(path, reader, error, recover)) {
         error = "cannot be read as audio (" + error + ")";
         return false;
     }
     if (!reader.holdsWhatItAnnounces(error)) return false;
     info = reader.info();
-    meter =
-        std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStepFor(options, reader));
+    meter = std::make_unique<TrackMeter>(info.channels, info.samplerate,
+                                         curveStepFor(options, reader), options.dualMono);
     if (!meter->valid()) {
         error = "has a sample rate the loudness meter cannot measure";
         return false;
@@ -49,7 +49,8 @@ bool measureExisting(const Options& options, FileResult& result, std::string& wh
     int64_t inFrames = 0, outFrames = 0;
     std::string error;
     bool measured = false;
-    if (!meterFile(result.input, options, result.inputMeter, in, inFrames, error)) {
+    if (!meterFile(result.input, options, result.inputMeter, in, inFrames, error,
+                   options.recover)) {
         why = "could not be compared: the input " + error;
     } else if (!meterFile(result.output, options, result.outputMeter, out, outFrames, error)) {
         why = error;

@@ -9,7 +9,7 @@ double decibels(double amplitude) {
     return amplitude > 0.0 ? 20.0 * std::log10(amplitude) : -HUGE_VAL;
 }
 
-LoudnessMeter::LoudnessMeter(int channels, int sampleRate)
+LoudnessMeter::LoudnessMeter(int channels, int sampleRate, bool dualMono)
     : channelScratch_(static_cast<size_t>(channels)), channels_(channels) {
     const auto rate = static_cast<unsigned long>(sampleRate);
     const auto all = static_cast<unsigned>(channels);
@@ -17,7 +17,7 @@ LoudnessMeter::LoudnessMeter(int channels, int sampleRate)
     parts_.push_back(ebur128_init(all, rate, EBUR128_MODE_S | EBUR128_MODE_LRA));
     for (int channel = 0; channel < channels; ++channel)
         parts_.push_back(ebur128_init(1, rate, EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK));
-    if (channels == 1)
+    if (channels == 1 && dualMono)
         for (int part : {kIntegratedPart, kShortTermPart})
             if (parts_[part]) ebur128_set_channel(parts_[part], 0, EBUR128_DUAL_MONO);
 }

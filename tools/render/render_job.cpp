@@ -1,6 +1,7 @@
 #include "render_job.h"
 
 #include "audio_file.h"
+#include "delivery_chain.h"
 
 #include <chrono>
 #include <cmath>
@@ -45,8 +46,13 @@ bool holdsAnyBits(int major, int sampleRate) {
 
 // The output's libsndfile format: the input's, changed by --format and --bits, in a container
 // that can hold the frames.
-bool outputFormat(const Options& options, const SF_INFO& input, int64_t frames,
+bool outputFormat(const Options& options, const SF_INFO& input, int64_t inputFrames,
                   const std::string& out, int& format, std::string& error) {
+    const int channels = outputChannelsFor(options, input.channels);
+    const int rate = options.rate ? options.rate : input.samplerate;
+    const int64_t frames = inputFrames == kUnknownFrames
+                               ? kUnknownFrames
+                               : convertedFrames(inputFrames, input.samplerate, rate);
     const int major = outputMajor(options, input.format & SF_FORMAT_TYPEMASK);
     if (!holdsAnyBits(major, input.samplerate)) {
         error = majorName(major) + " is not written here: give --format wav, flac or aiff";
@@ -63,8 +69,8 @@ bool outputFormat(const Options& options, const SF_INFO& input, int64_t frames,
     }
     SF_INFO check{};
     check.format = major | subtype;
-    check.channels = 2;
-    check.samplerate = input.samplerate;
+    check.channels = channels;
+    check.samplerate = rate;
     if (!sf_format_check(&check)) {
         error = majorName(major) + " cannot hold " + subtypeName(subtype) + " samples" +
                 (major == SF_FORMAT_FLAC ? ": give --bits 16 or 24"
@@ -77,7 +83,7 @@ bool outputFormat(const Options& options, const SF_INFO& input, int64_t frames,
                 majorName(major) + ": give --format to choose";
         return false;
     }
-    const int container = containerFor(major, subtype, 2, frames);
+    const int container = containerFor(major, subtype, channels, frames);
     if (!container) {
         error = majorName(major) + " cannot hold " + std::to_string(frames) + " frames of " +
                 subtypeName(subtype) + " (4 GiB): give --format wav";
@@ -87,44 +93,11 @@ bool outputFormat(const Options& options, const SF_INFO& input, int64_t frames,
     return true;
 }
 
-// Channel buffers in the processing call's sample type.
-template <class Sample> struct StereoBuffers {
-    std::vector<Sample> inL, inR, outL, outR;
-    explicit StereoBuffers(int frames)
-        : inL(static_cast<size_t>(frames)), inR(static_cast<size_t>(frames)),
-          outL(static_cast<size_t>(frames)), outR(static_cast<size_t>(frames)) {}
+} // namespace
 
-    void process(const vsthost::PluginInstance& plugin, const std::vector<double>& in, int channels,
-                 int64_t frames, std::vector<double>& out) {
-        for (int64_t f = 0; f < frames; ++f) {
-            const size_t at = static_cast<size_t>(f * channels);
-            inL[static_cast<size_t>(f)] = static_cast<Sample>(in[at]);
-            inR[static_cast<size_t>(f)] = static_cast<Sample>(in[at + (channels == 2 ? 1 : 0)]);
-        }
-        Sample* inputs[] = {inL.data(), inR.data()};
-        Sample* outputs[] = {outL.data(), outR.data()};
-        plugin.process(inputs, outputs, static_cast<int32_t>(frames));
-        out.resize(static_cast<size_t>(frames) * 2);
-        for (int64_t f = 0; f < frames; ++f) {
-            out[static_cast<size_t>(2 * f)] = outL[static_cast<size_t>(f)];
-            out[static_cast<size_t>(2 * f + 1)] = outR[static_cast<size_t>(f)];
-        }
-    }
-};
-
-// What a render needs once its input is open and its output chosen.
-struct Preparation {
-    AudioReader reader;
-    int format = 0;
-    int precision = 0;
-    AudioWriter writer;
-};
-
-// Opens the input, chooses the output's format and processing call, makes the meters and
-// creates the output, in that order: what cannot be rendered is refused before a file exists.
 bool prepare(const vsthost::PluginInstance& plugin, const Options& options, FileResult& result,
              Preparation& p, std::string& error) {
-    if (!AudioReader::open(result.input, p.reader, error)) {
+    if (!AudioReader::open(result.input, p.reader, error, options.recover)) {
         error = "cannot read " + result.input + ": " + error;
         return false;
     }
@@ -132,6 +105,7 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options, File
         error = result.input + " " + error;
         return false;
     }
+    result.recovered = p.reader.recovered();
     const SF_INFO& info = p.reader.info();
     if (info.channels < 1 || info.channels > 2) {
         error = result.input + " has " + std::to_string(info.channels) +
@@ -153,8 +127,12 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options, File
         return false;
     }
     const double curveStep = curveStepFor(options, p.reader);
-    result.inputMeter = std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStep);
-    result.outputMeter = std::make_unique<TrackMeter>(2, info.samplerate, curveStep);
+    p.outputChannels = outputChannelsFor(options, info.channels);
+    p.outputRate = options.rate ? options.rate : info.samplerate;
+    result.inputMeter =
+        std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStep, options.dualMono);
+    result.outputMeter =
+        std::make_unique<TrackMeter>(p.outputChannels, p.outputRate, curveStep, options.dualMono);
     if (!result.inputMeter->valid() || !result.outputMeter->valid()) {
         error = result.input + " has a sample rate of " + std::to_string(info.samplerate) +
                 " Hz, which the loudness meter cannot measure (it takes 16 to 2822400 Hz)";
@@ -163,14 +141,13 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options, File
     result.pending = std::make_unique<PendingOutput>();
     if (!PendingOutput::create(result.output, options.force, *result.pending, error)) return false;
     const int fd = result.pending->duplicateDescriptor();
-    if (fd < 0 || !AudioWriter::open(fd, p.format, 2, info.samplerate, p.writer, error)) {
+    if (fd < 0 ||
+        !AudioWriter::open(fd, p.format, p.outputChannels, p.outputRate, p.writer, error)) {
         error = "cannot write " + result.output + ": " + error;
         return false;
     }
     return true;
 }
-
-} // namespace
 
 int outputMajor(const Options& options, int inputMajor) {
     return options.format.empty() ? inputMajor : majorFromFormatOption(options.format);
@@ -250,8 +227,6 @@ bool mayRender(const Options& options, FileResult& result) {
     return checkDestination(result.output, options.force, result.error);
 }
 
-namespace {
-
 void fillReport(const Preparation& p, const Options& options, int64_t frames, FileResult& result) {
     reportMeasures(p.reader.info(), p.format, frames, result);
     result.report.precision = p.precision;
@@ -262,62 +237,6 @@ void fillReport(const Preparation& p, const Options& options, int64_t frames, Fi
 RenderStatus failed(FileResult& result, std::string error) {
     result.error = std::move(error);
     return result.status = RenderStatus::Failed;
-}
-
-} // namespace
-
-RenderStatus renderFile(const vsthost::PluginInstance& plugin, const Options& options,
-                        FileResult& result, const std::function<void(int64_t)>& progress) {
-    Preparation p;
-    std::string error;
-    if (!prepare(plugin, options, result, p, error)) return failed(result, error);
-    const SF_INFO& info = p.reader.info();
-    const double curveStep = curveStepFor(options, p.reader);
-    plugin.setSampleRate(static_cast<float>(info.samplerate));
-    plugin.setBlockSize(options.blockSize);
-    plugin.setActive(true);
-    plugin.dispatch(effStartProcess);
-    StereoBuffers<float> singles(p.precision == 32 ? options.blockSize : 0);
-    StereoBuffers<double> doubles(p.precision == 64 ? options.blockSize : 0);
-    std::vector<double> in, processed;
-    const auto start = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration pluginTime{};
-    int64_t frames = 0;
-    bool writeOk = true;
-    {
-        WriteAndMeter sink(p.writer, *result.inputMeter, *result.outputMeter, result.clips,
-                           std::llround(curveStep * info.samplerate));
-        while (!sink.failed()) {
-            const int64_t got = p.reader.read(in, options.blockSize);
-            if (got <= 0) break;
-            const auto processingStart = std::chrono::steady_clock::now();
-            if (p.precision == 64)
-                doubles.process(plugin, in, info.channels, got, processed);
-            else
-                singles.process(plugin, in, info.channels, got, processed);
-            pluginTime += std::chrono::steady_clock::now() - processingStart;
-            sink.add(in, processed, got);
-            frames += got;
-            progress(got);
-        }
-        writeOk = sink.finish(error);
-    }
-    plugin.dispatch(effStopProcess);
-    plugin.setActive(false);
-    if (!writeOk) return failed(result, "cannot write " + result.output + ": " + error);
-    if (!p.reader.readWhole(frames, error)) return failed(result, result.input + " " + error);
-    if (frames == 0 && (p.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
-        return failed(result,
-                      result.input +
-                          " holds no samples, and FLAC has no empty file: give --format wav");
-    if (!p.writer.close(error))
-        return failed(result, "cannot write " + result.output + ": " + error);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-
-    fillReport(p, options, frames, result);
-    result.report.processingSeconds = std::chrono::duration<double>(elapsed).count();
-    result.report.pluginSeconds = std::chrono::duration<double>(pluginTime).count();
-    return result.status = RenderStatus::Rendered;
 }
 
 } // namespace render

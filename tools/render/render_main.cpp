@@ -2,6 +2,7 @@
 // binary interface alone, and reports the levels before and after, per file and as an album.
 #include "album_report.h"
 #include "batch.h"
+#include "delivery_refusals.h"
 #include "existing_output.h"
 #include "interruption.h"
 #include "loudness_plot.h"
@@ -11,6 +12,7 @@
 #include "progress.h"
 #include "render_job.h"
 #include "render_options.h"
+#include "render_stream.h"
 #include "report.h"
 
 #include <cerrno>
@@ -137,6 +139,46 @@ void publishNow(FileResult& file) {
     file.pending.reset();
 }
 
+// A gapless set: every file through one instance as one stream, each output published as
+// soon as it is complete; a file that cannot be rendered stops the set.
+void renderGaplessSet(std::vector<FileResult>& files, const Options& options, InstanceMaker& maker,
+                      const std::string& pluginName, render::Progress& progress) {
+    if (options.jobsGiven && !options.quiet)
+        std::fprintf(stderr,
+                     "%s: note: -j does not apply to --gapless: the set is one stream "
+                     "through one plug-in instance\n",
+                     kProgram);
+    std::vector<FileResult*> set;
+    std::string error;
+    for (FileResult& file : files) {
+        file.report.plugin = pluginName;
+        if (!render::mayRender(options, file) && error.empty()) error = render::errorNaming(file);
+        set.push_back(&file);
+    }
+    auto plugin = error.empty() ? maker.make(error) : nullptr;
+    auto pieceDone = [&](FileResult& file) {
+        if (file.status == RenderStatus::Rendered) publishNow(file);
+        if (file.status == RenderStatus::Failed) {
+            file.pending.reset();
+            progress.clear();
+            fail(render::errorNaming(file));
+        }
+        progress.fileDone(file.status == RenderStatus::Failed);
+    };
+    if (plugin) {
+        render::renderStream(
+            *plugin, options, set, [&](int64_t n) { progress.advance(n); }, pieceDone);
+    } else {
+        for (FileResult& file : files) {
+            file.status = RenderStatus::Failed;
+            if (file.error.empty())
+                file.error = "not rendered: the gapless set stopped (" + error + ")";
+            pieceDone(file);
+        }
+    }
+    progress.clear();
+}
+
 void renderFiles(std::vector<FileResult>& files, const Options& options, InstanceMaker& maker,
                  const std::string& pluginName) {
     int64_t totalFrames = 0;
@@ -147,6 +189,7 @@ void renderFiles(std::vector<FileResult>& files, const Options& options, Instanc
         if (files.size() > 1 || seconds > kProgressMinimumSeconds) totalFrames += frames;
     }
     render::Progress progress(shown, static_cast<int>(files.size()), totalFrames);
+    if (options.gapless) return renderGaplessSet(files, options, maker, pluginName, progress);
     std::mutex reporting;
     render::renderAll(files, options.batch() ? options.jobs : 1, [&](FileResult& file) {
         std::string error;
@@ -175,6 +218,12 @@ void renderFiles(std::vector<FileResult>& files, const Options& options, Instanc
             }
         }
         if (file.status == RenderStatus::Failed) file.pending.reset();
+        if (!file.recovered.empty() && !options.quiet) {
+            std::lock_guard<std::mutex> lock(reporting);
+            progress.clear();
+            std::fprintf(stderr, "%s: warning: %s %s\n", kProgram, file.input.c_str(),
+                         file.recovered.c_str());
+        }
         if (options.batch() && file.status == RenderStatus::Failed) {
             std::lock_guard<std::mutex> lock(reporting);
             progress.clear();
@@ -227,6 +276,10 @@ int run(int argc, char** argv) {
     Options options;
     if (const auto status = render::parseCommandLine(argc, argv, options)) return *status;
     std::string error;
+    if (const std::string refusal = render::deliveryRefusal(options); !refusal.empty()) {
+        fail(refusal);
+        return 2;
+    }
     std::vector<FileResult> files;
     if (!plannedFiles(options, files, error)) return fail(error);
     if (refusedBeforeLoading(options, files, error)) return error.empty() ? 1 : fail(error);

@@ -48,6 +48,44 @@ bool isWholeNumberIn(const std::string& text, long low, long high) {
     return value >= low && value <= high;
 }
 
+void defineDeliveryOptions(CLI::App& app, Options& o) {
+    app.add_option("--dither", o.dither,
+                   "noise added before integer samples are shortened (default: tpdf; shaped "
+                   "pushes it above 15 kHz at 44.1 and 48 kHz)")
+        ->type_name("tpdf|shaped|none")
+        ->check(expecting("--dither", "tpdf, shaped or none", [](const std::string& v) {
+            return v == "tpdf" || v == "shaped" || v == "none";
+        }));
+    app.add_option("--dither-seed", o.ditherSeed,
+                   "start of the dither's noise: the same seed gives the same bits (default: 1)")
+        ->type_name("N")
+        ->check(expecting("--dither-seed", "a whole number from 0 to 18446744073709551615",
+                          [](const std::string& v) {
+                              return !v.empty() && v.size() <= 20 &&
+                                     std::all_of(v.begin(), v.end(),
+                                                 [](char c) { return c >= '0' && c <= '9'; }) &&
+                                     (v.size() < 20 || v <= "18446744073709551615");
+                          }));
+    app.add_option("--rate", o.rate,
+                   "write at this sample rate, converted after the plug-in (default: the input's)")
+        ->type_name("HZ")
+        ->check(expecting("--rate", "a whole number of Hz from 8000 to 768000",
+                          [](const std::string& v) { return isWholeNumberIn(v, 8000, 768000); }));
+    app.add_flag("--keep-delay", o.keepDelay,
+                 "write the plug-in's output as it comes, late by the plug-in's delay (default: "
+                 "aligned with the input)");
+    app.add_flag("--gapless", o.gapless,
+                 "with --out-dir: render the inputs, in order, as one stream through one plug-in "
+                 "instance, cut at their boundaries (-j does not apply)");
+    app.add_option("--channels", o.channels, "write a mono input as two channels")
+        ->type_name("2")
+        ->check(expecting("--channels", "2 (a mono input is written as one channel otherwise)",
+                          [](const std::string& v) { return v == "2"; }));
+    app.add_flag("--dual-mono", o.dualMono,
+                 "measure a mono file's loudness as played on two loudspeakers (default: as one "
+                 "channel)");
+}
+
 void defineOptions(CLI::App& app, Options& o) {
     app.add_option("files", o.files, "IN OUT, or with --out-dir the inputs")->type_name("");
     app.add_option("--out-dir", o.outDir, "render every IN into DIR, named after it")
@@ -57,6 +95,10 @@ void defineOptions(CLI::App& app, Options& o) {
         ->check(expecting("-j", "a whole number of files from 1 to 1024",
                           [](const std::string& v) { return isWholeNumberIn(v, 1, 1024); }));
     app.add_flag("--skip-existing", o.skipExisting, "leave outputs that exist alone");
+    defineDeliveryOptions(app, o);
+    app.add_flag("--recover", o.recover,
+                 "read an input whose header was never finished (a recorder that stopped "
+                 "suddenly) to the end of the file");
     app.add_option("--plugin", o.plugin,
                    "the plug-in module (default: Corvalith2.so beside this program, or in the VST "
                    "folder it was installed with)")
@@ -113,6 +155,18 @@ void defineOptions(CLI::App& app, Options& o) {
     app.add_flag("--quiet", o.quiet, "print nothing but errors");
 }
 
+// Delivery options that do not fit together, which the parser alone cannot say.
+std::string deliveryError(const Options& o) {
+    const bool floatBits = o.bits == "32f" || o.bits == "64f";
+    if (o.ditherGiven && o.dither != "none" && floatBits)
+        return "--dither " + o.dither + ": the output is " + o.bits +
+               " floating point, which is written without dither";
+    if (o.gapless && !o.batch()) return "--gapless needs --out-dir and two or more inputs";
+    if (o.gapless && o.skipExisting)
+        return "--skip-existing does not apply to --gapless: a gapless set is rendered whole";
+    return "";
+}
+
 // The file arguments' shape, which the parser alone cannot say.
 std::string fileCountError(const Options& o) {
     if (o.batch()) return o.files.empty() ? "--out-dir needs at least one input" : "";
@@ -150,6 +204,9 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         return usageError(error.what());
     }
     if (const std::string error = fileCountError(options); !error.empty()) return usageError(error);
+    options.jobsGiven = options.jobs != 0;
+    options.ditherGiven = app.count("--dither") > 0;
+    if (const std::string error = deliveryError(options); !error.empty()) return usageError(error);
     if (options.jobs == 0)
         options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     return std::nullopt;

@@ -46,6 +46,7 @@ std::string reportText(const RenderReport& r) {
     if (r.outputNonFinite > 0)
         text += "  the output holds " + std::to_string(r.outputNonFinite) +
                 " samples that are not finite (NaN or infinite)\n";
+    text += deliveryText(r.delivery, r.sampleRate);
     text += "  in:  " + r.inputPath + " (" + r.inputFormat + ")\n";
     text += "  out: " + r.outputPath + " (" + r.outputFormat + ")\n";
     return text;

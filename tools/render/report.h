@@ -1,5 +1,6 @@
 #pragma once
 
+#include "delivery_report.h"
 #include "loudness_meter.h"
 
 #include <cstdint>
@@ -21,6 +22,7 @@ struct RenderReport {
     int64_t clippedSamples = 0;
     // NaN or infinite samples read from the input, and held by a floating-point output.
     int64_t inputNonFinite = 0, outputNonFinite = 0;
+    DeliveryFacts delivery; // rate, alignment and dither of what was written
     double seconds() const { return sampleRate > 0 ? double(frames) / sampleRate : 0.0; }
     // The whole render (reading, metering, writing) and the plug-in's processing calls alone.
     double processingSeconds = 0.0;
