@@ -1,5 +1,7 @@
 // The VST3 binding's processing call allocates nothing either: with parameter changes at
-// sample offsets, the bypass switched, both sample sizes and calls without frames.
+// sample offsets, the bypass switched, both sample sizes and calls without frames. Built
+// with the VST3 binding only.
+#if __has_include("vst3_plugin.h")
 #include "music_signal.h"
 #include "vst3_plugin.h"
 
@@ -97,3 +99,5 @@ TEST(Vst3ProcessAllocation, NoAllocationInProcessing) {
     EXPECT_EQ(countedAllocations() - before, 0);
     plugin->release();
 }
+
+#endif

@@ -19,6 +19,8 @@ Four steps, each against what Ardour itself did:
            session file, so only the plug-in's chunk can bring the values back on reload. LV2: Ardour
            saved the values by port symbol, and they come back on reload. Either way a second
            export must equal the first.
+With --installed the plug-ins are used where a package or scripts/install --system put them,
+and no search path is given: Ardour must find them in its default folders.
 """
 
 import argparse
@@ -245,23 +247,27 @@ class HostTest:
     latency = 0
     export_preroll_frames = EXPORT_PREROLL_FRAMES
 
-    def __init__(self, vst_module, render_tool, work):
+    def __init__(self, vst_module, render_tool, work, installed=False):
         self.render_tool = render_tool
         self.work = work
-        # The VST module renders the reference through corvalith2-render in both formats.
-        self.vst_dir = os.path.join(work, "vst")
-        self.module = os.path.join(self.vst_dir, "Corvalith2.so")
+        self.installed = installed
         self.session_name = "corvalith2-host-test"
         self.session_dir = os.path.join(work, self.session_name)
         self.session_file = os.path.join(self.session_dir, self.session_name + ".ardour")
         self.input_wav = os.path.join(work, "input.wav")
         self.first_export = os.path.join(work, "ardour-first.wav")
-        os.makedirs(self.vst_dir)
-        shutil.copyfile(vst_module, self.module)
-        # Ardour trusts a cache file newer than the module, compared in whole seconds: a module
-        # built within the scan's second would silently not be listed.
-        past = time.time() - 10
-        os.utime(self.module, (past, past))
+        # The VST module renders the reference through corvalith2-render in both formats.
+        if installed:
+            self.module = vst_module
+        else:
+            self.vst_dir = os.path.join(work, "vst")
+            self.module = os.path.join(self.vst_dir, "Corvalith2.so")
+            os.makedirs(self.vst_dir)
+            shutil.copyfile(vst_module, self.module)
+            # Ardour trusts a cache file newer than the module, compared in whole seconds: a
+            # module built within the scan's second would silently not be listed.
+            past = time.time() - 10
+            os.utime(self.module, (past, past))
 
         home = os.path.join(work, "home")
         self.env = dict(os.environ)
@@ -269,9 +275,11 @@ class HostTest:
             "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
             "XDG_CACHE_HOME": os.path.join(home, "cache"),
             "XDG_DATA_HOME": os.path.join(home, "data"),
-            "LXVST_PATH": self.vst_dir,  # replaces Ardour's whole Linux VST search path
         })
-        self.env.pop("DISPLAY", None)
+        for variable in ("DISPLAY", "LXVST_PATH", "VST_PATH", "LV2_PATH"):
+            self.env.pop(variable, None)
+        if not installed:
+            self.env["LXVST_PATH"] = self.vst_dir  # replaces Ardour's whole Linux VST search path
 
     def plugin_id(self):
         raise NotImplementedError
@@ -382,8 +390,8 @@ class VstHostTest(HostTest):
     plugin_type = "LXVST"
     restored_from = "with the saved control values overwritten by %s" % OVERWRITTEN_CONTROL_VALUE
 
-    def __init__(self, vst_module, render_tool, work):
-        super().__init__(vst_module, render_tool, work)
+    def __init__(self, vst_module, render_tool, work, installed=False):
+        super().__init__(vst_module, render_tool, work, installed)
         self.steps = (("scan", self.scan), ("session", self.session), ("render", self.render),
                       ("restore", self.restore))
         self.scanner_env = dict(self.env)
@@ -428,18 +436,22 @@ class Vst3HostTest(HostTest):
     # longer before the export: 1023 frames more at 1024-frame blocks (seen in every run).
     export_preroll_frames = EXPORT_PREROLL_FRAMES + 1023
 
-    def __init__(self, vst_module, bundle, render_tool, work):
-        super().__init__(vst_module, render_tool, work)
+    def __init__(self, vst_module, bundle, render_tool, work, installed=False):
+        super().__init__(vst_module, render_tool, work, installed)
         self.steps = (("scan", self.scan), ("session", self.session), ("render", self.render),
                       ("restore", self.restore))
-        # Installed as a user installs it, into the private home's ~/.vst3, where Ardour looks.
-        run_tool([os.path.join(HERE, "..", "..", "scripts", "install"), "--build",
-                  os.path.dirname(bundle.rstrip("/"))], self.env, "scripts/install")
-        self.bundle = os.path.join(self.env["HOME"], ".vst3", "Corvalith2.vst3")
-        past = time.time() - 10
-        for folder, _, files in os.walk(self.bundle):
-            for name in files:
-                os.utime(os.path.join(folder, name), (past, past))
+        if installed:
+            self.bundle = bundle  # where a package put it, in Ardour's default VST3 folders
+        else:
+            # Installed as a user installs it, into the private home's ~/.vst3, where Ardour
+            # looks.
+            run_tool([os.path.join(HERE, "..", "..", "scripts", "install"), "--build",
+                      os.path.dirname(bundle.rstrip("/"))], self.env, "scripts/install")
+            self.bundle = os.path.join(self.env["HOME"], ".vst3", "Corvalith2.vst3")
+            past = time.time() - 10
+            for folder, _, files in os.walk(self.bundle):
+                for name in files:
+                    os.utime(os.path.join(folder, name), (past, past))
         self.scanner_env = dict(self.env)
         self.scanner_env["LD_LIBRARY_PATH"] = ARDOUR_LIB
 
@@ -501,12 +513,14 @@ class Lv2HostTest(HostTest):
     plugin_type = "LV2"
     restored_from = "from the values saved by port symbol"
 
-    def __init__(self, vst_module, bundle, uri, render_tool, work):
-        super().__init__(vst_module, render_tool, work)
+    def __init__(self, vst_module, bundle, uri, render_tool, work, installed=False):
+        super().__init__(vst_module, render_tool, work, installed)
         # Ardour has no separate LV2 scan: it lists what lilv finds when it starts a session.
         self.steps = (("session", self.session), ("render", self.render),
                       ("restore", self.restore))
         self.uri = uri
+        if installed:
+            return  # found by lilv's default search path, which holds /usr/lib/lv2
         # Installed as a user installs it, into the private home's ~/.lv2.
         run_tool([os.path.join(HERE, "..", "..", "scripts", "install"), "--build",
                   os.path.dirname(bundle.rstrip("/"))], self.env, "scripts/install")
@@ -539,7 +553,12 @@ class Lv2HostTest(HostTest):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--format", choices=("vst", "lv2", "vst3"), default="vst")
-    parser.add_argument("--module", required=True, help="the built VST module Corvalith2.so")
+    parser.add_argument("--installed", action="store_true",
+                        help="the plug-ins as a package or scripts/install --system put them: "
+                        "used in place, with neither Ardour's nor lilv's search path set, so "
+                        "Ardour must find them in its default folders (the VST module is "
+                        "--module, by default /usr/lib/vst/Corvalith2.so)")
+    parser.add_argument("--module", help="the built VST module Corvalith2.so")
     parser.add_argument("--bundle", help="the built Corvalith2.lv2 or Corvalith2.vst3 (for "
                         "--format lv2 or vst3)")
     parser.add_argument("--uri", help="the LV2 plug-in's URI (for --format lv2)")
@@ -547,10 +566,16 @@ def main():
                         "exports but compares with nothing, and counts as skipped)")
     parser.add_argument("--keep", metavar="DIR", help="work in DIR and leave it for inspection")
     args = parser.parse_args()
-    if args.format == "lv2" and not (args.bundle and args.uri):
-        parser.error("--format lv2 needs --bundle and --uri")
+    if args.installed and not args.module:
+        args.module = "/usr/lib/vst/Corvalith2.so"
+    if not args.module:
+        parser.error("--module is needed (unless --installed)")
+    if args.format == "lv2" and not (args.uri and (args.bundle or args.installed)):
+        parser.error("--format lv2 needs --uri, and --bundle unless --installed")
+    if args.format == "vst3" and args.installed and not args.bundle:
+        args.bundle = "/usr/lib/vst3/Corvalith2.vst3"
     if args.format == "vst3" and not args.bundle:
-        parser.error("--format vst3 needs --bundle")
+        parser.error("--format vst3 needs --bundle (unless --installed)")
 
     missing = [tool for tool in (LUA_TOOL, EXPORT_TOOL) if shutil.which(tool) is None]
     scanner = VST3_SCANNER if args.format == "vst3" else SCANNER
@@ -566,11 +591,13 @@ def main():
     render_tool = os.path.abspath(args.render) if args.render else None
     module = os.path.abspath(args.module)
     if args.format == "lv2":
-        test = Lv2HostTest(module, os.path.abspath(args.bundle), args.uri, render_tool, work)
+        bundle = os.path.abspath(args.bundle) if args.bundle else None
+        test = Lv2HostTest(module, bundle, args.uri, render_tool, work, args.installed)
     elif args.format == "vst3":
-        test = Vst3HostTest(module, os.path.abspath(args.bundle), render_tool, work)
+        test = Vst3HostTest(module, os.path.abspath(args.bundle), render_tool, work,
+                            args.installed)
     else:
-        test = VstHostTest(module, render_tool, work)
+        test = VstHostTest(module, render_tool, work, args.installed)
     passed = failed = skipped = 0
     for name, step in test.steps:
         try:

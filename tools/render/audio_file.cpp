@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +108,26 @@ int containerFor(int major, int subtype, int channels, int64_t frames) {
     return major == SF_FORMAT_AIFF ? 0 : SF_FORMAT_RF64;
 }
 
+// Why a file would not open, in words that do not assume the reader knows the library.
+static std::string openFailure(const std::string& path, int code) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) return std::strerror(errno);
+    if (S_ISREG(status.st_mode) && status.st_size == 0) return "the file is empty";
+    switch (code) {
+    case SF_ERR_UNRECOGNISED_FORMAT:
+        return "not an audio file in a format this program reads (WAV, RF64, W64, AIFF, FLAC, "
+               "CAF, OGG and others libsndfile knows)";
+    case SF_ERR_MALFORMED_FILE:
+        return "its header is damaged";
+    case SF_ERR_UNSUPPORTED_ENCODING:
+        return "its samples are in an encoding this program cannot read";
+    case SF_ERR_SYSTEM:
+        return std::string("cannot be opened: ") + sf_strerror(nullptr);
+    default:
+        return std::string("cannot be read: ") + sf_strerror(nullptr);
+    }
+}
+
 bool AudioReader::open(const std::string& path, AudioReader& reader, std::string& error,
                        bool recover) {
     struct stat status;
@@ -117,7 +138,7 @@ bool AudioReader::open(const std::string& path, AudioReader& reader, std::string
     reader.info_ = SF_INFO{};
     reader.file_ = sf_open(path.c_str(), SFM_READ, &reader.info_);
     if (!reader.file_) {
-        error = sf_strerror(nullptr);
+        error = openFailure(path, sf_error(nullptr));
         return false;
     }
     // A WAV or AIFF file cut short opens with the frames that are there; its header's claim

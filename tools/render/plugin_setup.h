@@ -41,6 +41,9 @@ class InstanceMaker {
     std::unique_ptr<vsthost::PluginInstance> make(std::string& error);
     // Resolves the --set texts on a first instance; false with the first one's error.
     bool resolveSettings(const vsthost::PluginInstance& plugin, std::string& error);
+    // The parameters that the first instance does not hold as the preset and the --set values
+    // give them: a chunk's values the plug-in ignored, a value it changed.
+    std::vector<std::string> notTakenAsGiven(const vsthost::PluginInstance& plugin) const;
 
   private:
     const vsthost::PluginModule& module_;
@@ -48,6 +51,8 @@ class InstanceMaker {
     const Options& options_;
     std::vector<ParameterSetting> settings_;
     std::optional<ProgramFile> preset_;
+    std::vector<std::string> presetNotTaken_;
+    bool checkedPreset_ = false;
     std::mutex creating_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "audio_file.h"
 #include "delivery_chain.h"
+#include "metadata.h"
 
 #include <chrono>
 #include <cmath>
@@ -44,6 +45,55 @@ bool holdsAnyBits(int major, int sampleRate) {
     return false;
 }
 
+// ".mp3" for "dir/take.mp3"; empty for a name without an extension.
+std::string extensionOfName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot + 1 == path.size() ||
+        (slash != std::string::npos && dot < slash) ||
+        dot == (slash == std::string::npos ? 0 : slash + 1))
+        return "";
+    return path.substr(dot);
+}
+
+// "16", "24", "32f", "64f": the sample format of a written file, as --bits names it.
+std::string bitsOf(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return "8";
+    case SF_FORMAT_PCM_16:
+        return "16";
+    case SF_FORMAT_PCM_24:
+        return "24";
+    case SF_FORMAT_PCM_32:
+        return "32";
+    case SF_FORMAT_FLOAT:
+        return "32f";
+    case SF_FORMAT_DOUBLE:
+        return "64f";
+    default:
+        return "";
+    }
+}
+
+// One line of a broadcast-wave coding history: what this render made, through which settings.
+std::string codingHistoryLine(const vsthost::PluginInstance& plugin, const Preparation& p) {
+    std::string bits = bitsOf(p.format);
+    if (!bits.empty() && bits.back() == 'f') bits.pop_back();
+    std::string line = "A=PCM,F=" + std::to_string(p.outputRate) + ",W=" + bits +
+                       ",M=" + (p.outputChannels == 1 ? "mono" : "stereo") +
+                       ",T=" + plugin.effectName() + " (corvalith2-render)";
+    for (int32_t i = 0; i < plugin.numParameters(); ++i)
+        line += (i ? ", " : "; ") + plugin.parameterName(i) + " " + plugin.parameterDisplay(i);
+    return line;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // The output's libsndfile format: the input's, changed by --format and --bits, in a container
 // that can hold the frames.
 bool outputFormat(const Options& options, const SF_INFO& input, int64_t inputFrames,
@@ -53,7 +103,20 @@ bool outputFormat(const Options& options, const SF_INFO& input, int64_t inputFra
     const int64_t frames = inputFrames == kUnknownFrames
                                ? kUnknownFrames
                                : convertedFrames(inputFrames, input.samplerate, rate);
-    const int major = outputMajor(options, input.format & SF_FORMAT_TYPEMASK);
+    // A name's extension chooses the format, as it does for any audio tool; --format overrides.
+    const int named = majorFromExtension(out);
+    int major = options.format.empty() && named
+                    ? named
+                    : outputMajor(options, input.format & SF_FORMAT_TYPEMASK);
+    // One or two channels need no extensible header, which some readers still refuse.
+    if (major == SF_FORMAT_WAVEX) major = SF_FORMAT_WAV;
+    const std::string extension = extensionOfName(out);
+    if (options.format.empty() && !named && !extension.empty()) {
+        error = "cannot write " + extension +
+                " files: the formats written are WAV (.wav), FLAC (.flac) and AIFF (.aif, "
+                ".aiff); give --format wav, flac or aiff to write the name as it is";
+        return false;
+    }
     if (!holdsAnyBits(major, input.samplerate)) {
         error = majorName(major) + " is not written here: give --format wav, flac or aiff";
         return false;
@@ -77,7 +140,6 @@ bool outputFormat(const Options& options, const SF_INFO& input, int64_t inputFra
                                          : ": give --bits 16, 24, 32f or 64f, or --format");
         return false;
     }
-    const int named = majorFromExtension(out);
     if (named && formatFamily(named) != formatFamily(major)) {
         error = out + " is named as " + majorName(named) + " but would be written as " +
                 majorName(major) + ": give --format to choose";
@@ -107,6 +169,7 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options, File
     }
     result.recovered = p.reader.recovered();
     const SF_INFO& info = p.reader.info();
+    if (!options.stripMetadata && result.input != "-") p.metadata = readMetadata(result.input);
     if (info.channels < 1 || info.channels > 2) {
         error = result.input + " has " + std::to_string(info.channels) +
                 " channels; only mono and stereo files can be rendered";
@@ -167,7 +230,7 @@ std::string extensionOf(int major) {
 }
 
 std::string absolutePath(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
+    if (path == PendingOutput::kStandardOutput || (!path.empty() && path[0] == '/')) return path;
     char folder[PATH_MAX];
     if (!getcwd(folder, sizeof folder)) return path;
     return std::string(folder) + "/" + path;
@@ -189,6 +252,8 @@ void reportMeasures(const SF_INFO& input, int outputFormat, int64_t frames, File
     r.outputPath = absolutePath(result.output);
     r.inputFormat = formatName(input.format);
     r.outputFormat = formatName(outputFormat);
+    r.outputBits = bitsOf(outputFormat);
+    r.outputChannels = result.outputMeter->meter().channels();
     r.input = result.inputMeter->meter().levels();
     r.output = result.outputMeter->meter().levels();
     r.inputRangeLu = result.inputMeter->meter().loudnessRange();
@@ -218,6 +283,7 @@ bool mayRender(const Options& options, FileResult& result) {
         result.error = result.output + " is the --preset file; it is never overwritten by audio";
         return false;
     }
+    if (result.output == PendingOutput::kStandardOutput) return true;
     struct stat existing;
     if (options.skipExisting && lstat(result.output.c_str(), &existing) == 0 &&
         S_ISREG(existing.st_mode)) {
@@ -232,6 +298,31 @@ void fillReport(const Preparation& p, const Options& options, int64_t frames, Fi
     result.report.precision = p.precision;
     result.report.blockSize = options.blockSize;
     result.report.clippedSamples = p.writer.clippedSamples();
+}
+
+std::vector<AppliedSetting> appliedSettings(const vsthost::PluginInstance& plugin) {
+    std::vector<AppliedSetting> settings;
+    for (int32_t i = 0; i < plugin.numParameters(); ++i)
+        settings.push_back(
+            {plugin.parameterName(i), plugin.getParameter(i), plugin.parameterDisplay(i)});
+    return settings;
+}
+
+bool addMetadata(const vsthost::PluginInstance& plugin, const Preparation& p, FileResult& result,
+                 std::string& error) {
+    if (p.metadata.kind == Metadata::Kind::None) return true;
+    const int fd = result.pending->duplicateDescriptor();
+    if (fd < 0) {
+        error = "cannot reopen the written file";
+        return false;
+    }
+    MetadataOutcome outcome;
+    const bool written = carryMetadata(p.metadata, fd, p.format, folderOf(result.output),
+                                       codingHistoryLine(plugin, p), outcome, error);
+    close(fd);
+    result.report.metadataCarried = std::move(outcome.carried);
+    result.report.metadataDropped = std::move(outcome.dropped);
+    return written;
 }
 
 RenderStatus failed(FileResult& result, std::string error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_file.h"
+#include "metadata.h"
 #include "pending_output.h"
 #include "plugin_host.h"
 #include "render_options.h"
@@ -67,6 +68,7 @@ struct Preparation {
     int precision = 0;
     int outputChannels = 2, outputRate = 0;
     AudioWriter writer;
+    Metadata metadata;
 };
 
 // Opens the input, chooses the output's format and processing call, makes the meters and
@@ -75,6 +77,12 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options, File
              Preparation& p, std::string& error);
 // The report of a render that is complete.
 void fillReport(const Preparation& p, const Options& options, int64_t frames, FileResult& result);
+// Each parameter as the plug-in holds it.
+std::vector<AppliedSetting> appliedSettings(const vsthost::PluginInstance& plugin);
+// Puts the input's metadata into the complete, closed output and says in the report what became
+// of it; false only if the output could not be written.
+bool addMetadata(const vsthost::PluginInstance& plugin, const Preparation& p, FileResult& result,
+                 std::string& error);
 // Sets the result's status and error.
 RenderStatus failed(FileResult& result, std::string error);
 

@@ -8,6 +8,7 @@
 #include "loudness_plot.h"
 #include "pending_output.h"
 #include "plugin_host.h"
+#include "plugin_location.h"
 #include "plugin_setup.h"
 #include "progress.h"
 #include "render_job.h"
@@ -42,24 +43,6 @@ int fail(const std::string& message) {
     return 1;
 }
 
-// Corvalith2.so in the folder of this program's own file, where the build puts both, or else in
-// the VST folder that an install put beside this program's folder.
-std::string defaultPluginPath() {
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return "Corvalith2.so";
-    std::string path(self, static_cast<size_t>(length));
-    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
-    const std::string beside = folder + "Corvalith2.so";
-    if (access(beside.c_str(), F_OK) == 0) return beside;
-    return folder + CORVALITH2_INSTALLED_VST_DIR "/Corvalith2.so";
-}
-
-// "1 input", "2 inputs".
-std::string counted(int32_t count, const std::string& noun) {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
 // False, with the reason, if what went to standard output could not all be written.
 bool stdoutWritten(const std::string& what, std::string& error) {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
@@ -71,8 +54,9 @@ bool stdoutWritten(const std::string& what, std::string& error) {
 // on standard output, as a batch reports each file.
 int failRender(const Options& options, const FileResult& file) {
     if (options.json && !options.quiet) {
-        std::fputs(render::fileJsonDocument(file).c_str(), stdout);
-        std::fflush(stdout);
+        FILE* to = file.output == render::PendingOutput::kStandardOutput ? stderr : stdout;
+        std::fputs(render::fileJsonDocument(file).c_str(), to);
+        std::fflush(to);
     }
     return fail(file.error);
 }
@@ -268,6 +252,11 @@ bool printReport(const std::vector<FileResult>& files, const Options& options, s
         text =
             options.json ? render::batchJsonLines(files, album) : render::batchText(files, album);
     }
+    // Where the audio goes to standard output, the report goes beside the errors.
+    if (!options.batch() && files[0].output == render::PendingOutput::kStandardOutput) {
+        std::fputs(text.c_str(), stderr);
+        return true;
+    }
     std::fputs(text.c_str(), stdout);
     return stdoutWritten("report", error);
 }
@@ -284,7 +273,9 @@ int run(int argc, char** argv) {
     if (!plannedFiles(options, files, error)) return fail(error);
     if (refusedBeforeLoading(options, files, error)) return error.empty() ? 1 : fail(error);
 
-    const std::string pluginPath = options.plugin.empty() ? defaultPluginPath() : options.plugin;
+    const std::string pluginPath = options.plugin.empty() ? render::findDefaultPlugin(error)
+                                                          : render::canonicalPath(options.plugin);
+    if (pluginPath.empty()) return fail(error);
     auto module = vsthost::PluginModule::load(pluginPath, error);
     if (!module) return fail("cannot load plug-in " + pluginPath + ": " + error);
     InstanceMaker maker(*module, pluginPath, options);
@@ -292,10 +283,21 @@ int run(int argc, char** argv) {
     if (!plugin) return fail(error);
     const AEffect& effect = *plugin->effect();
     if (effect.numInputs != 2 || effect.numOutputs != 2)
-        return fail("plug-in " + pluginPath + " has " + counted(effect.numInputs, "input") +
-                    " and " + counted(effect.numOutputs, "output") +
+        return fail("plug-in " + pluginPath + " has " + render::counted(effect.numInputs, "input") +
+                    " and " + render::counted(effect.numOutputs, "output") +
                     "; only plug-ins with two of each can render stereo files");
     if (!maker.resolveSettings(*plugin, error)) return fail(error);
+    if (const auto names = maker.notTakenAsGiven(*plugin); !names.empty()) {
+        const std::string message = "the plug-in does not hold " + render::joined(names) +
+                                    " as the preset or --set gives " +
+                                    (names.size() == 1 ? "it" : "them");
+        if (!options.lenientPreset) {
+            fail(message + " (--lenient-preset renders anyway)");
+            return 2;
+        }
+        std::fprintf(stderr, "%s: warning: %s; rendering with the values it holds\n", kProgram,
+                     message.c_str());
+    }
     if (options.list) {
         render::printPluginList(*plugin, pluginPath);
         if (!stdoutWritten("list", error)) return fail(error);
@@ -312,7 +314,9 @@ int run(int argc, char** argv) {
             !preset.writeAll(bytes.data(), bytes.size(), error))
             return fail("cannot save preset " + options.savePreset + ": " + error);
     }
-    const std::string pluginName = plugin->effectName().empty() ? pluginPath : plugin->effectName();
+    // The report says which module rendered: its name and where it was loaded from.
+    const std::string pluginName =
+        plugin->effectName().empty() ? pluginPath : plugin->effectName() + " (" + pluginPath + ")";
     plugin.reset();
 
     renderFiles(files, options, maker, pluginName);

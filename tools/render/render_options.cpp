@@ -1,6 +1,8 @@
 #include "render_options.h"
 
 #include "audio_file.h"
+#include "corvalith2_version.h"
+#include "suggestion.h"
 
 #include <CLI/CLI.hpp>
 
@@ -28,6 +30,11 @@ const char* const kDescription =
 class HelpFormatter : public CLI::Formatter {
   public:
     std::string make_usage(const CLI::App*, std::string) const override { return ""; }
+    // The option's value name only: which options exclude each other the errors say.
+    std::string make_option_opts(const CLI::Option* option) const override {
+        const std::string type = option->get_type_name();
+        return type.empty() ? "" : " " + type;
+    }
 };
 
 // A validator whose message is the whole reason, as "--bits 12: expected 16, 24, 32f or 64f".
@@ -100,13 +107,14 @@ void defineOptions(CLI::App& app, Options& o) {
                  "read an input whose header was never finished (a recorder that stopped "
                  "suddenly) to the end of the file");
     app.add_option("--plugin", o.plugin,
-                   "the plug-in module (default: Corvalith2.so beside this program, or in the VST "
-                   "folder it was installed with)")
+                   "the plug-in module (default: the first Corvalith2.so beside this program, "
+                   "in its installed VST folder, in VST_PATH, ~/.vst, /usr/local/lib/vst or "
+                   "/usr/lib/vst)")
         ->type_name("PATH")
         ->check(CLI::Validator(
             [](std::string& path) {
                 return std::string(path.empty() ? "--plugin needs a path (without --plugin, "
-                                                  "Corvalith2.so beside this program is used)"
+                                                  "Corvalith2.so is searched for)"
                                                 : "");
             },
             "", ""));
@@ -119,7 +127,8 @@ void defineOptions(CLI::App& app, Options& o) {
     app.add_option("--save-preset", o.savePreset, "save the settings as a VST 2 program file")
         ->type_name("FILE.fxp");
     app.add_flag("--list", o.list, "print the plug-in's identity and parameters");
-    app.add_option("--format", o.format, "output file format (default: the input's)")
+    app.add_option("--format", o.format,
+                   "output file format (default: the output name's extension, else the input's)")
         ->type_name("wav|flac|aiff")
         ->check(expecting("--format", "wav, flac or aiff",
                           [](const std::string& v) { return majorFromFormatOption(v) != 0; }));
@@ -153,6 +162,10 @@ void defineOptions(CLI::App& app, Options& o) {
                  "print the report as JSON (with --out-dir JSON Lines: one object per file, "
                  "then the summary)");
     app.add_flag("--quiet", o.quiet, "print nothing but errors");
+    app.add_flag("--lenient-preset", o.lenientPreset,
+                 "render even if the plug-in does not hold a preset or --set value as given");
+    app.add_flag("--strip-metadata", o.stripMetadata,
+                 "write no tags or other metadata of the input into the output");
 }
 
 // Delivery options that do not fit together, which the parser alone cannot say.
@@ -172,8 +185,25 @@ std::string fileCountError(const Options& o) {
     if (o.batch()) return o.files.empty() ? "--out-dir needs at least one input" : "";
     if (o.files.size() > 2) return "too many files: expected IN and OUT, or give --out-dir";
     if (o.files.size() == 1) return "expected IN and OUT";
+    if (o.files.size() == 2 && o.files[1] == "-" && o.format.empty())
+        return "writing to standard output (-) needs --format wav, flac or aiff";
     if (o.files.empty() && !o.list && o.savePreset.empty())
         return "expected IN and OUT, --list or --save-preset";
+    return "";
+}
+
+// " (did you mean --force?)" for the first argument that looks like a mistyped option.
+std::string suggestionFor(const CLI::App& app, int argc, const char* const* argv) {
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options())
+        for (const std::string& name : option->get_lnames())
+            names.push_back("--" + name);
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = std::string(argv[i]).substr(0, std::string(argv[i]).find('='));
+        if (word.rfind("--", 0) != 0 || std::find(names.begin(), names.end(), word) != names.end())
+            continue;
+        return didYouMean(word, names);
+    }
     return "";
 }
 
@@ -190,16 +220,23 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     auto formatter = std::make_shared<HelpFormatter>();
     formatter->column_width(32);
     app.formatter(formatter);
+    app.set_version_flag("--version", std::string(kProgram) + " " + corvalith2::kVersionText,
+                         "print the version and exit");
     defineOptions(app, options);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         return 0;
+    } catch (const CLI::CallForVersion& version) {
+        std::printf("%s\n", version.what());
+        return 0;
     } catch (const CLI::ValidationError& error) {
         // The validators' messages name the option themselves.
         const std::string message = error.what();
         return usageError(message.substr(message.find(": ") + 2));
+    } catch (const CLI::ExtrasError& error) {
+        return usageError(error.what() + suggestionFor(app, argc, argv));
     } catch (const CLI::ParseError& error) {
         return usageError(error.what());
     }

@@ -23,6 +23,7 @@ struct Options {
     int blockSize = 512;
     int jobs = 0; // 0: one per core
     bool list = false, force = false, skipExisting = false, json = false, quiet = false;
+    bool stripMetadata = false, lenientPreset = false;
     // Delivery: dither to the output's word length, sample rate, alignment, gapless sets,
     // mono kept mono.
     std::string dither = "tpdf";

@@ -202,7 +202,7 @@ bool Stream::finishPiece(Piece& piece) {
         error = "cannot write " + result.output + ": " + error;
     else if (piece.inputFrames == 0 && major == SF_FORMAT_FLAC)
         error = result.input + " holds no samples, and FLAC has no empty file: give --format wav";
-    else if (!piece.p.writer.close(error))
+    else if (!piece.p.writer.close(error) || !addMetadata(plugin_, piece.p, result, error))
         error = "cannot write " + result.output + ": " + error;
     else
         error.clear();
@@ -213,6 +213,7 @@ bool Stream::finishPiece(Piece& piece) {
     }
     fillReport(piece.p, options_, piece.inputFrames, result);
     result.report.delivery = chain_->facts(piece.outputStart, piece.outputEnd);
+    result.report.settings = appliedSettings(plugin_);
     result.report.processingSeconds =
         std::chrono::duration<double>(Clock::now() - piece.start).count();
     result.report.pluginSeconds = std::chrono::duration<double>(piece.pluginTime).count();

@@ -26,6 +26,17 @@ std::string levelsLine(const char* what, const Levels& levels, double rangeLu) {
            formatted("  %5.1f LU\n", rangeLu);
 }
 
+std::string counted(int64_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return validUtf8(text);
+}
+
 std::string reportText(const RenderReport& r) {
     std::string text = "Rendered through " + r.plugin + "\n";
     text += "            peak          true peak     loudness       range\n";
@@ -38,14 +49,24 @@ std::string reportText(const RenderReport& r) {
             std::to_string(r.blockSize) + formatted(", %.1fx real time", r.speed()) +
             formatted(" (the plug-in alone %.1fx)\n", r.pluginSpeed());
     if (r.clippedSamples > 0)
-        text += "  " + std::to_string(r.clippedSamples) + " samples clipped to the " +
-                r.outputFormat + " range\n";
+        text += "  " + counted(r.clippedSamples, "sample") + " clipped to the " + r.outputFormat +
+                " range\n";
     if (r.inputNonFinite > 0)
-        text += "  the input held " + std::to_string(r.inputNonFinite) +
-                " samples that are not finite (NaN or infinite)\n";
+        text += "  the input held " + counted(r.inputNonFinite, "sample") + " that " +
+                (r.inputNonFinite == 1 ? "is" : "are") + " not finite (NaN or infinite)\n";
     if (r.outputNonFinite > 0)
-        text += "  the output holds " + std::to_string(r.outputNonFinite) +
-                " samples that are not finite (NaN or infinite)\n";
+        text += "  the output holds " + counted(r.outputNonFinite, "sample") + " that " +
+                (r.outputNonFinite == 1 ? "is" : "are") + " not finite (NaN or infinite)\n";
+    if (!r.settings.empty()) {
+        std::vector<std::string> settings;
+        for (const AppliedSetting& setting : r.settings)
+            settings.push_back(setting.name + " " + setting.display);
+        text += "  settings: " + joined(settings) + "\n";
+    }
+    if (!r.metadataCarried.empty())
+        text += "  metadata carried: " + joined(r.metadataCarried) + "\n";
+    if (!r.metadataDropped.empty())
+        text += "  metadata dropped: " + joined(r.metadataDropped) + "\n";
     text += deliveryText(r.delivery, r.sampleRate);
     text += "  in:  " + r.inputPath + " (" + r.inputFormat + ")\n";
     text += "  out: " + r.outputPath + " (" + r.outputFormat + ")\n";
