@@ -7,15 +7,15 @@
 
 namespace corvalith2 {
 
-// The plug-in's whole setting as hosts store it, the same in every format: the seven values,
-// 32-bit floats in little-endian byte order, index 0 first: no header, no version, nothing else.
+// Every binding stores the plug-in's whole setting as the seven values, 32-bit floats in
+// little-endian byte order, index 0 first: no header, no version, nothing else.
 constexpr int32_t kStateChunkSize = 4 * kNumParameters;
 using StateChunk = std::array<uint8_t, kStateChunkSize>;
 using ParameterFloats = std::array<float, kNumParameters>;
 
 void encodeStateChunk(const ParameterFloats& values, StateChunk& chunk);
 
-// Reads the first 28 bytes of the block, each value clamped into 0 to 1 (NaN stays).
+// Reads the first 28 bytes of the host's block, each value clamped into 0 to 1 (NaN stays).
 // A null block or one shorter than a whole chunk gives false and reads nothing.
 bool decodeStateChunk(const void* data, int32_t byteSize, ParameterFloats& values);
 

@@ -21,15 +21,17 @@ module_of() { "$@" --list | sed -n 's/^  module: *//p'; }
 
 # What this build made, as installed under a prefix.
 expected=""
-vst=0 lv2=0 vst3=0 render=0
+vst=0 lv2=0 clap=0 vst3=0 render=0
 [ -f "$build/Corvalith2.so" ] && vst=1
 if [ -d "$build/Corvalith2.vst3" ]; then
     vst3=1
     vst3_binary=$(cd "$build/Corvalith2.vst3/Contents" && find . -type f | sed 's|^\./||')
 fi
 [ -f "$build/Corvalith2.lv2/Corvalith2.so" ] && lv2=1
+[ -f "$build/Corvalith2.clap" ] && clap=1
 [ -f "$build/corvalith2-render" ] && render=1
 [ "$render" -eq 1 ] && expected+="./usr/bin/corvalith2-render "
+[ "$clap" -eq 1 ] && expected+="./usr/lib/clap/Corvalith2.clap "
 [ "$lv2" -eq 1 ] && expected+="./usr/lib/lv2/Corvalith2.lv2/Corvalith2.so \
 ./usr/lib/lv2/Corvalith2.lv2/Corvalith2.ttl ./usr/lib/lv2/Corvalith2.lv2/manifest.ttl "
 [ "$vst" -eq 1 ] && expected+="./usr/lib/vst/Corvalith2.so "
@@ -56,13 +58,14 @@ if [ "$lv2" -eq 1 ]; then
 fi
 
 # One component alone.
-for component in vst2 lv2 vst3 render; do
+for component in vst2 lv2 clap vst3 render; do
     DESTDIR="$scratch/$component" "$cmake" --install "$build" --prefix /usr --component "$component" \
         >/dev/null
     [ -d "$scratch/$component" ] || continue
     got=$(cd "$scratch/$component" && find . -type f | sort | tr '\n' ' ')
     case "$component" in
     vst2) want="./usr/lib/vst/Corvalith2.so " ;;
+    clap) want="./usr/lib/clap/Corvalith2.clap " ;;
     vst3) want="./usr/lib/vst3/Corvalith2.vst3/Contents/$vst3_binary " ;;
     lv2) want=$(tr ' ' '\n' <<<"$expected" | grep '/lv2/' | tr '\n' ' ') ;;
     render) want="./usr/bin/corvalith2-render ./usr/share/man/man1/corvalith2-render.1 " ;;
@@ -105,6 +108,9 @@ before=$(listing "$home")
 HOME="$home" XDG_DATA_HOME= DESTDIR= "$root/scripts/install" --build "$build" >/dev/null
 if [ "$vst" -eq 1 ]; then
     cmp "$build/Corvalith2.so" "$home/.vst/Corvalith2.so" || fail "scripts/install: ~/.vst"
+fi
+if [ "$clap" -eq 1 ]; then
+    cmp "$build/Corvalith2.clap" "$home/.clap/Corvalith2.clap" || fail "scripts/install: ~/.clap"
 fi
 if [ "$lv2" -eq 1 ]; then
     for file in Corvalith2.so manifest.ttl Corvalith2.ttl; do

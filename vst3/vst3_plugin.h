@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine.h"
+#include "output_clipper.h"
 #include "vst3_audio.h"
 
 #include <atomic>
@@ -56,7 +57,7 @@ class Plugin final : public vst3::IComponent,
     vst3::tresult VST3_METHOD getBusArrangement(vst3::BusDirection dir, int32_t index,
                                                 vst3::SpeakerArrangement& arrangement) override;
     vst3::tresult VST3_METHOD canProcessSampleSize(int32_t symbolicSampleSize) override;
-    uint32_t VST3_METHOD getLatencySamples() override { return 1; }
+    uint32_t VST3_METHOD getLatencySamples() override { return kOutputLatencyFrames; }
     vst3::tresult VST3_METHOD setupProcessing(vst3::ProcessSetup& setup) override;
     vst3::tresult VST3_METHOD setProcessing(vst3::TBool) override { return vst3::kResultOk; }
     vst3::tresult VST3_METHOD process(vst3::ProcessData& data) override;
@@ -96,7 +97,9 @@ class Plugin final : public vst3::IComponent,
     // as atomics so that a host breaking that rule makes the next call see the new value whole.
     std::atomic<bool> active_{false};
     std::atomic<float> sampleRate_{44100.0f};
-    // The last input sample of each channel, which the bypass emits first.
+    // The last input sample of each channel, which the bypass emits first: it delays by the
+    // latency reported, the clipper's one frame.
+    static_assert(kOutputLatencyFrames == 1, "the bypass holds one sample per channel");
     double lastInput_[2] = {0.0, 0.0};
 };
 

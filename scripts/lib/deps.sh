@@ -36,8 +36,9 @@ BUILD_PACKAGES="build-essential cmake pkg-config libgtest-dev libgmock-dev libbe
 PACKAGING_PACKAGES="debhelper dpkg-dev fakeroot lintian reuse"
 # What the tests need beyond the build: Ardour 7 as a real host of both modules (tests/ardour),
 # lilv's lv2apply and sord's validator for the LV2 bundle (tests/lv2), ffmpeg's loudness meter
-# against the renderer's (tests/render).
-HOST_TEST_PACKAGES="ardour python3 valgrind lilv-utils sordi ffmpeg"
+# against the renderer's (tests/render), Qtractor's plug-in scanner for the CLAP module
+# (tests/clap).
+HOST_TEST_PACKAGES="ardour python3 valgrind lilv-utils sordi ffmpeg qtractor"
 # The sanitizer and fuzzing builds: clang and the runtimes of that same version (both
 # packages name Debian's default clang, so the runtimes follow whichever version it is).
 SANITIZER_PACKAGES="clang libclang-rt-dev"

@@ -13,8 +13,10 @@ Four steps, each against what Ardour itself did:
            session saved;
   render   Ardour's exporter plays a generated stereo file through it, and the result must equal
            corvalith2-render's output through the VST module for the same file and settings bit
-           for bit, one frame later (the tool's output is aligned, Ardour's one frame late),
-           except for VST3, whose reported latency Ardour compensates: the same frames;
+           for bit, one frame later (the tool's output is aligned, Ardour's one frame late; LV2:
+           the VST module's output for the calls Ardour makes of a plug-in that reports latency,
+           from lv2_export_reference, which Ardour aligns; VST3, whose reported latency Ardour
+           compensates: the same frames);
   restore  VST and VST3: Ardour's own saved copies of the control values are overwritten in the
            session file, so only the plug-in's chunk can bring the values back on reload. LV2: Ardour
            saved the values by port symbol, and they come back on reload. Either way a second
@@ -69,6 +71,14 @@ FRAMES = 2 * SAMPLE_RATE
 # state, so the render tool gets the same silence first; the two instances then agree only
 # because both draw their seeds as the first calls of the C library's unseeded generator.
 EXPORT_PREROLL_FRAMES = 102144
+# The LV2 bundle reports a latency of one frame, which Ardour makes up in its export. For such a
+# plug-in Ardour also runs one block of silence through each new instance to read the latency,
+# before the session's control values reach it, and another once they are restored; and its
+# run-up before the first exported frame grows by one block less the latency (seen with 7.3 at
+# 1024-frame blocks, the same in every run). No single render tool call makes those calls.
+LV2_LATENCY_FRAMES = 1
+ARDOUR_BLOCK_FRAMES = 1024
+LV2_EXPORT_PREROLL_FRAMES = EXPORT_PREROLL_FRAMES + 2 * ARDOUR_BLOCK_FRAMES - LV2_LATENCY_FRAMES
 # The plug-in replaces any input sample below 1.18e-23 in magnitude with noise-derived values.
 QUIETEST_SAMPLE = 1.0e-3
 
@@ -513,8 +523,10 @@ class Lv2HostTest(HostTest):
     plugin_type = "LV2"
     restored_from = "from the values saved by port symbol"
 
-    def __init__(self, vst_module, bundle, uri, render_tool, work, installed=False):
+    def __init__(self, vst_module, bundle, uri, render_tool, work, installed=False,
+                 reference_tool=None):
         super().__init__(vst_module, render_tool, work, installed)
+        self.reference_tool = reference_tool
         # Ardour has no separate LV2 scan: it lists what lilv finds when it starts a session.
         self.steps = (("session", self.session), ("render", self.render),
                       ("restore", self.restore))
@@ -530,6 +542,34 @@ class Lv2HostTest(HostTest):
 
     def plugin_id(self):
         return self.uri
+
+    def render(self):
+        """Against the VST module driven as Ardour drives the bundle (LV2_EXPORT_PREROLL_FRAMES)."""
+        media_dir = os.path.join(self.session_dir, "interchange", self.session_name, "audiofiles")
+        samples = test_signal()
+        os.makedirs(media_dir, exist_ok=True)
+        write_float_wav(self.input_wav, samples)
+        shutil.copyfile(self.input_wav, os.path.join(media_dir, "input.wav"))
+        add_audio_to_session(self.session_file, media_dir, "input.wav", FRAMES)
+        if not self.reference_tool:
+            export_session(self.session_dir, self.session_name, self.first_export, self.env)
+            raise StepSkipped("no lv2_export_reference to compare the export with")
+        prerolled_input = os.path.join(self.work, "prerolled-input.f32")
+        with open(prerolled_input, "wb") as f:
+            f.write(struct.pack("<%df" % (2 * (LV2_EXPORT_PREROLL_FRAMES + FRAMES)),
+                                *([0.0] * (2 * LV2_EXPORT_PREROLL_FRAMES) + samples)))
+        prerolled_output = os.path.join(self.work, "reference-prerolled.f32")
+        settings = ["%d=%r" % (index, value) for index, value in sorted(HOST_SETTINGS.items())]
+        run_tool([self.reference_tool, self.module, str(SAMPLE_RATE), str(ARDOUR_BLOCK_FRAMES),
+                  str(LV2_LATENCY_FRAMES), prerolled_input, prerolled_output] + settings,
+                 self.env, "lv2_export_reference")
+        with open(prerolled_output, "rb") as f:
+            rendered = f.read()
+        expected = os.path.join(self.work, "reference.wav")
+        write_float_wav(expected, struct.unpack_from("<%df" % (2 * FRAMES), rendered,
+                                                     8 * LV2_EXPORT_PREROLL_FRAMES))
+        self.export_matching(self.first_export, expected,
+                             "Ardour's export against the VST module's output for its calls")
 
     def check_scale_points(self, points):
         dither = str(PARAMETER_NAMES.index("Dither"))
@@ -564,6 +604,8 @@ def main():
     parser.add_argument("--uri", help="the LV2 plug-in's URI (for --format lv2)")
     parser.add_argument("--render", help="the built corvalith2-render (without it the render step "
                         "exports but compares with nothing, and counts as skipped)")
+    parser.add_argument("--lv2-reference", help="the built lv2_export_reference (for --format "
+                        "lv2: the export's reference; without it the render step is skipped)")
     parser.add_argument("--keep", metavar="DIR", help="work in DIR and leave it for inspection")
     args = parser.parse_args()
     if args.installed and not args.module:
@@ -592,7 +634,8 @@ def main():
     module = os.path.abspath(args.module)
     if args.format == "lv2":
         bundle = os.path.abspath(args.bundle) if args.bundle else None
-        test = Lv2HostTest(module, bundle, args.uri, render_tool, work, args.installed)
+        reference = os.path.abspath(args.lv2_reference) if args.lv2_reference else None
+        test = Lv2HostTest(module, bundle, args.uri, render_tool, work, args.installed, reference)
     elif args.format == "vst3":
         test = Vst3HostTest(module, os.path.abspath(args.bundle), render_tool, work,
                             args.installed)
