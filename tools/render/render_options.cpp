@@ -147,7 +147,8 @@ void defineOptions(CLI::App& app, Options& o) {
                           "a whole number of frames from 1 to " + std::to_string(kMaxBlock),
                           [](const std::string& v) { return isWholeNumberIn(v, 1, kMaxBlock); }));
     app.add_option("--plot", o.plot,
-                   "draw short-term loudness, true peak and clipping over time (PNG or SVG)")
+                   "draw each file's short-term and integrated loudness, loudness range, true peak "
+                   "against 0 and -1 dBTP, and clipping over time (PNG or SVG)")
         ->type_name("FILE.png|FILE.svg")
         ->check(expecting("--plot", "a file name ending in .png or .svg", [](const std::string& v) {
             const auto ends = [&](const char* e) {
