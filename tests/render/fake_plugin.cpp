@@ -4,6 +4,7 @@
 // hides it), and FAKE_SIGNAL_AT_CALL, when set, sends the process FAKE_SIGNAL (SIGINT unless given)
 // in that processing call. FAKE_PARAMETERS gives it that many parameters, numbers but for "Off"
 // that the first shows at 0, and a budget of display texts that ends the process when it is spent.
+// FAKE_DOUBLE offers the 64-bit call as well, which copies its input as exactly.
 #include "aeffect.h"
 
 #include <algorithm>
@@ -66,6 +67,14 @@ void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs,
         std::copy(inputs[channel], inputs[channel] + frames, outputs[channel]);
 }
 
+#if defined(FAKE_DOUBLE)
+void VST2_CALLBACK copyThroughDouble(AEffect* effect, double** inputs, double** outputs,
+                                     int32_t frames) {
+    for (int32_t channel = 0; channel < effect->numOutputs; ++channel)
+        std::copy(inputs[channel], inputs[channel] + frames, outputs[channel]);
+}
+#endif
+
 void VST2_CALLBACK setParameter(AEffect*, int32_t index, float value) {
     if (index >= 0 && index < kParameters) values[index] = value;
 }
@@ -88,5 +97,9 @@ extern "C" __attribute__((visibility("default"))) AEffect* FAKE_ENTRY_NAME(audio
     effect->uniqueID = fourCharCode('t', 'P', 'a', 's');
     effect->version = 1;
     effect->processReplacing = copyThrough;
+#if defined(FAKE_DOUBLE)
+    effect->flags |= effFlagsCanDoubleReplacing;
+    effect->processDoubleReplacing = copyThroughDouble;
+#endif
     return effect;
 }

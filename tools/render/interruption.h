@@ -17,6 +17,11 @@ class PublishingOutputs {
     PublishingOutputs& operator=(const PublishingOutputs&) = delete;
 };
 
+// A hidden file that a signal ending the run removes (a partial output, on a file system
+// without unnamed files): the slot to forget it by, or -1 if none is free.
+int removedOnInterruption(const char* path);
+void forgetRemovedOnInterruption(int slot);
+
 // From here on signals no longer end the run: its outputs are about to get their names, and
 // nothing after that may be left half done.
 void finishWhateverTheSignals();
