@@ -178,8 +178,7 @@ void draw(cairo_t* cr, const std::vector<const FileResult*>& files) {
     cairo_set_font_size(cr, kFontSize);
     drawLegend(cr);
     const size_t count = files.size();
-    const size_t columns = count <= 3 ? 1 : static_cast<size_t>(std::ceil(std::sqrt(count)));
-    const size_t rows = (count + columns - 1) / columns;
+    const auto [columns, rows] = panelGrid(count);
     const double width = (PlotStyle::kWidth - 2 * kMargin) / double(columns);
     const double height = (PlotStyle::kHeight - 2 * kMargin - kLegend) / double(rows);
     for (size_t i = 0; i < count; ++i)
@@ -202,6 +201,11 @@ bool endsWith(const std::string& text, const std::string& ending) {
 }
 
 } // namespace
+
+PanelGrid panelGrid(size_t files) {
+    const size_t columns = files <= 3 ? 1 : static_cast<size_t>(std::ceil(std::sqrt(files)));
+    return {columns, (files + columns - 1) / columns};
+}
 
 bool drawPlot(const std::vector<const FileResult*>& files, const std::string& path, bool replace,
               PendingOutput& output, std::string& error) {

@@ -23,6 +23,12 @@ struct PlotStyle {
     static constexpr double kReferenceLufs = -23.0;
 };
 
+// How the panels stand: one column of up to three files, a near-square grid for more.
+struct PanelGrid {
+    size_t columns, rows;
+};
+PanelGrid panelGrid(size_t files);
+
 // Draws, for each file that has a loudness curve, a panel of its short-term loudness before
 // and after on one time axis, its output's true-peak envelope and where output samples
 // clipped; as PNG or SVG by the name's ending, into output, which is left to be published.
