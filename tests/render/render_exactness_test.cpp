@@ -206,6 +206,16 @@ TEST(RenderExactness, OneNotANumberSampleLeavesItsTrackAndTheAlbumWithoutALoudne
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("Album of 2 files: input nan LUFS, output nan LUFS"), std::string::npos)
         << text.out;
+    // And b.wav's own lines, where the meter alone would show minus infinity or a number.
+    const size_t bAt = text.out.find("b.wav ->");
+    ASSERT_NE(bAt, std::string::npos) << text.out;
+    const std::string bLines = text.out.substr(bAt, text.out.find("Album") - bAt);
+    for (const char* side : {"input ", "output"}) {
+        const size_t at = bLines.find(side);
+        ASSERT_NE(at, std::string::npos) << bLines;
+        const std::string line = bLines.substr(at, bLines.find('\n', at) - at);
+        EXPECT_NE(line.find("nan LUFS"), std::string::npos) << line;
+    }
 }
 
 TEST(RenderExactness, AFoldersHiddenFilesSubfoldersAndOtherNamesAreNotInputs) {

@@ -46,6 +46,7 @@ struct Scene {
             writes += c.call == "write";
         for (const std::string& name : outputs())
             std::filesystem::remove_all(out + name);
+        std::filesystem::remove(folder.file("audio.wav"));
         return writes;
     }
 };
@@ -67,7 +68,7 @@ TEST(RenderFailures, AFailingWriteCloseSyncOrLinkExitsOneAndLeavesNothing) {
         bool lastWrite; // the fault's skip: every write of a clean run but the last
     };
     const Case cases[] = {
-        {"a file-size limit", {}, "out.wav", {}, 100000, false},
+        {"a file-size limit", {}, "out.wav", {}, 40000, false},
         {"a full disk after the header", {}, "out.wav", {"write", "ENOSPC", 1}, -1, false},
         {"a full disk mid-way, 16-bit",
          {"--bits", "16"},
@@ -88,7 +89,7 @@ TEST(RenderFailures, AFailingWriteCloseSyncOrLinkExitsOneAndLeavesNothing) {
          {},
          "out.wav",
          {"open_tmpfile", "EOPNOTSUPP"},
-         100000,
+         40000,
          false},
     };
     for (const Case& c : cases) {
