@@ -149,6 +149,8 @@ TEST(RenderExactness, ClippingStartsOneStepAboveTheLargestStep) {
             {-1.0, -1.0, false},
             {-1.0 - 0.25 * step, -1.0, false},
             {-1.0 - step, -1.0, true},
+            {1.5, 1.0 - step, true},
+            {-2.0, -1.0, true},
             {0.0, 0.0, false},
         };
         AudioData input{SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 44100, {}};
@@ -164,7 +166,11 @@ TEST(RenderExactness, ClippingStartsOneStepAboveTheLargestStep) {
                        std::to_string(bits), "--plugin", DOUBLE_PASSTHROUGH_MODULE, "--json"},
                       folder.path());
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(json::parse(run.out)["clipped_samples"], expectedClipped);
+        const json report = json::parse(run.out);
+        EXPECT_EQ(report["clipped_samples"], expectedClipped);
+        // The output is measured as written: its peak is the lowest step's, full scale.
+        EXPECT_EQ(report["output"]["peak_dbfs"], 0.0);
+        EXPECT_GT(report["input"]["peak_dbfs"].get<double>(), 6.0);
         const AudioData out = readAudio(folder.file("out.wav"));
         ASSERT_EQ(out.frames(), int64_t(std::size(samples)));
         for (size_t i = 0; i < std::size(samples); ++i)
@@ -226,15 +232,30 @@ TEST(RenderExactness, AFoldersHiddenFilesSubfoldersAndOtherNamesAreNotInputs) {
     const AudioData audio = toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 441, 16);
     for (const char* name : {"a.wav", "._a.wav", ".b.flac", "C.WAV", "sub/d.wav", "e.wav.txt"})
         writeAudio(in + name, audio);
-    const ToolRun run = runRender(
-        {folder.file("in"), "--out-dir", folder.file("out"), "--plugin", PASSTHROUGH_MODULE},
-        folder.path());
+    // The outputs, by their inputs' names: C.WAV, a.wav, f.wav, g.flac, h.aiff, i.aif, ...
+    const std::vector<std::string> inOrder = {"C.wav", "a.wav", "f.wav", "g.wav",
+                                              "h.wav", "i.wav", "j.wav", "k.wav"};
+    for (const std::string name : {"k.wav", "f.wav", "j.wav", "g.flac", "h.aiff", "i.aif"}) {
+        AudioData other = audio;
+        other.format = (name.find(".wav") != std::string::npos    ? SF_FORMAT_WAV
+                        : name.find(".flac") != std::string::npos ? SF_FORMAT_FLAC
+                                                                  : SF_FORMAT_AIFF) |
+                       SF_FORMAT_PCM_16;
+        writeAudio(in + name, other);
+    }
+    const ToolRun run = runRender({folder.file("in"), "--out-dir", folder.file("out"), "--plugin",
+                                   PASSTHROUGH_MODULE, "--json", "-j", "3", "--format", "wav"},
+                                  folder.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("2 rendered, 0 skipped, 0 failed"), std::string::npos) << run.out;
+    const std::vector<json> lines = jsonLines(run.out);
+    ASSERT_EQ(lines.size(), inOrder.size() + 1);
+    // Reported in name order, whichever finished first.
+    for (size_t i = 0; i < inOrder.size(); ++i)
+        EXPECT_EQ(lines[i]["output"]["path"], folder.file("out/" + inOrder[i]));
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.file("out")))
         names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"a.wav", "C.wav"}));
+    EXPECT_EQ(names, std::set<std::string>(inOrder.begin(), inOrder.end()));
 }
 
 TEST(RenderExactness, SkipExistingTakesOnlyARegularFileAsAFinishedOutput) {
@@ -283,4 +304,21 @@ TEST(RenderExactness, ThePlotsPanelsStandInOneColumnUpToThreeFilesThenInAGrid) {
         EXPECT_EQ(grid.columns, c.columns) << c.files;
         EXPECT_EQ(grid.rows, c.rows) << c.files;
     }
+}
+
+TEST(RenderExactness, AStreamOfUnknownLengthGivesAPlainWavWhenItStaysSmall) {
+    ScratchFolder folder;
+    writeAudio(folder.file("in.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 700, 16));
+    std::string bytes = fileText(folder.file("in.wav"));
+    bytes.replace(bytes.find("data") + 4, 4, "\xFF\xFF\xFF\xFF", 4);
+    const ToolRun run = finishRender(
+        startRender({"-", folder.file("out.wav"), "--quiet", "--plugin", PASSTHROUGH_MODULE},
+                    folder.path(), "", bytes),
+        folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const AudioData out = readAudio(folder.file("out.wav"));
+    // A RIFF file (its format chunk the extensible one that RF64 would have had), not RF64.
+    EXPECT_EQ(out.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+    EXPECT_EQ(out.frames(), 700);
+    EXPECT_EQ(fileText(folder.file("out.wav")).substr(0, 4), "RIFF");
 }
