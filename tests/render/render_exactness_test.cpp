@@ -322,3 +322,23 @@ TEST(RenderExactness, AStreamOfUnknownLengthGivesAPlainWavWhenItStaysSmall) {
     EXPECT_EQ(out.frames(), 700);
     EXPECT_EQ(fileText(folder.file("out.wav")).substr(0, 4), "RIFF");
 }
+
+TEST(RenderExactness, ThePlotAndTheSavedPresetMayNotBeOneFile) {
+    ScratchFolder folder;
+    writeAudio(folder.file("in.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 441, 16));
+    for (bool force : {false, true}) {
+        SCOPED_TRACE(force ? "--force" : "no --force");
+        std::vector<std::string> args = {folder.file("in.wav"),
+                                         folder.file("out.wav"),
+                                         "--save-preset",
+                                         folder.file("both.png"),
+                                         "--plot",
+                                         folder.path() + "/./both.png"};
+        if (force) args.push_back("--force");
+        const std::set<std::string> before = folder.names();
+        const ToolRun run = runRender(args, folder.path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("is the --save-preset file"), std::string::npos) << run.err;
+        EXPECT_EQ(folder.names(), before);
+    }
+}

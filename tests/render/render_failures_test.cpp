@@ -31,7 +31,7 @@ struct Scene {
     ToolRun run(const std::vector<std::string>& args, const InjectedFault& fault = {},
                 long long fileSizeLimit = -1) {
         std::filesystem::remove(log);
-        InjectionSetup setup{FAULT_INJECTION_LIBRARY, out, fault, log, fileSizeLimit};
+        InjectionSetup setup{FAULT_INJECTION_LIBRARY, out, fault, log, fileSizeLimit, ""};
         const pid_t pid =
             startInjected(RENDER_TOOL, args, setup, folder.file(".stdout"), folder.file(".stderr"));
         return finishRender(pid, folder.path(), 60);
@@ -262,7 +262,7 @@ TEST(RenderFailures, AWriteFailureInABatchFailsThatFileAlone) {
     for (const InjectedFault& fault :
          {InjectedFault{"close", "EIO", 2, 1}, InjectedFault{"fsync", "EIO", 1, 1}}) {
         SCOPED_TRACE(fault.call);
-        InjectionSetup setup{FAULT_INJECTION_LIBRARY, out, fault, "", -1};
+        InjectionSetup setup{FAULT_INJECTION_LIBRARY, out, fault, "", -1, ""};
         const ToolRun run = finishRender(
             startInjected(RENDER_TOOL, args, setup, folder.file(".stdout"), folder.file(".stderr")),
             folder.path(), 60);
@@ -302,5 +302,35 @@ TEST(RenderFailures, HangUpsAndTerminationEndARunAsCtrlCDoes) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, "corvalith2-render: interrupted\n");
         EXPECT_EQ(scene.outputs(), std::set<std::string>{"in.wav"});
+    }
+}
+
+TEST(RenderFailures, AnInputThatCannotBeReadToItsEndGivesNoOutput) {
+    // A read error part way, in a file whose length its header gives and in a stream whose
+    // length nothing gives: the render fails either way, rather than ending the master early.
+    ScratchFolder folder;
+    writeAudio(folder.file("in.wav"),
+               toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 15000, 16));
+    std::string stream = fileText(folder.file("in.wav"));
+    stream.replace(stream.find("data") + 4, 4, "\xFF\xFF\xFF\xFF", 4);
+    struct Case {
+        const char* what;
+        std::string input, prefix, stdinBytes;
+    };
+    const Case cases[] = {{"a file", folder.file("in.wav"), folder.file("in.wav"), ""},
+                          {"a stream", "-", "pipe:", stream}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InjectionSetup setup{
+            FAULT_INJECTION_LIBRARY, c.prefix, {"read", "EIO", 3}, "", -1, c.stdinBytes};
+        const ToolRun run =
+            finishRender(startInjected(RENDER_TOOL,
+                                       {c.input, folder.file("out.wav"), "--quiet", "--plugin",
+                                        PASSTHROUGH_MODULE},
+                                       setup, folder.file(".stdout"), folder.file(".stderr")),
+                         folder.path(), 60);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(folder.file("out.wav")));
     }
 }

@@ -6,7 +6,8 @@
 //   CORVALITH2_FAULT_PATH   only calls on files whose path starts with this are failed or logged
 //                           (a descriptor's path is read from /proc/self/fd; an unnamed file
 //                           shows as "FOLDER/#INODE (deleted)"); unset: every path
-//   CORVALITH2_FAULT_CALL   the call to fail: write, pwrite, close, fsync, fdatasync, ftruncate,
+//   CORVALITH2_FAULT_CALL   the call to fail: read, write, pwrite, close, fsync, fdatasync,
+//   ftruncate,
 //                           link, linkat, rename, renameat, renameat2, unlink, open (any open of
 //                           a matching path) or open_tmpfile (only opens with O_TMPFILE)
 //   CORVALITH2_FAULT_ERRNO  how it fails: an errno name (EIO, ENOSPC, EDQUOT, EFBIG, EXDEV,
@@ -136,6 +137,16 @@ static int onDescriptor(const char* call, int fd, long long bytes, long long off
 
 static long long currentOffset(int fd) {
     return (long long)lseek(fd, 0, SEEK_CUR);
+}
+
+EXPORT ssize_t read(int fd, void* data, size_t size) {
+    static ssize_t (*real)(int, void*, size_t);
+    if (!real) real = (ssize_t(*)(int, void*, size_t))next("read");
+    if (onDescriptor("read", fd, (long long)size, currentOffset(fd))) {
+        errno = failErrno;
+        return -1;
+    }
+    return real(fd, data, size);
 }
 
 EXPORT ssize_t write(int fd, const void* data, size_t size) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -36,6 +37,7 @@ struct InjectionSetup {
     InjectedFault fault;
     std::string logPath;
     long long fileSizeLimit = -1;
+    std::string stdinBytes; // given on a pipe (up to a pipe's buffer) if not empty
 };
 
 inline std::vector<std::string> injectionEnvironment(const InjectionSetup& setup) {
@@ -74,14 +76,30 @@ inline pid_t startInjected(const std::string& program, const std::vector<std::st
     for (std::string& entry : env)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
+    int stdinPipe[2] = {-1, -1};
+    if (!setup.stdinBytes.empty() && pipe(stdinPipe) != 0) return -1;
     const pid_t pid = fork();
-    if (pid != 0) return pid;
+    if (pid != 0) {
+        if (stdinPipe[1] >= 0) {
+            close(stdinPipe[0]);
+            if (pid > 0 &&
+                write(stdinPipe[1], setup.stdinBytes.data(), setup.stdinBytes.size()) < 0)
+                perror("writing the child's standard input");
+            close(stdinPipe[1]);
+        }
+        return pid;
+    }
     // In the child only calls that are safe after fork.
     const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-    const int in = open("/dev/null", O_RDONLY);
-    if (in >= 0) dup2(in, 0);
+    if (stdinPipe[0] >= 0) {
+        dup2(stdinPipe[0], 0);
+        close(stdinPipe[1]);
+    } else {
+        const int in = open("/dev/null", O_RDONLY);
+        if (in >= 0) dup2(in, 0);
+    }
     if (setup.fileSizeLimit >= 0) {
         const rlimit limit{rlim_t(setup.fileSizeLimit), rlim_t(setup.fileSizeLimit)};
         signal(SIGXFSZ, SIG_IGN);
