@@ -321,16 +321,27 @@ TEST(RenderFailures, AnInputThatCannotBeReadToItsEndGivesNoOutput) {
                           {"a stream", "-", "pipe:", stream}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        InjectionSetup setup{
-            FAULT_INJECTION_LIBRARY, c.prefix, {"read", "EIO", 3}, "", -1, c.stdinBytes};
-        const ToolRun run =
-            finishRender(startInjected(RENDER_TOOL,
-                                       {c.input, folder.file("out.wav"), "--quiet", "--plugin",
-                                        PASSTHROUGH_MODULE},
-                                       setup, folder.file(".stdout"), folder.file(".stderr")),
-                         folder.path(), 60);
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        const std::vector<std::string> args = {c.input, folder.file("out.wav"), "--quiet",
+                                               "--plugin", PASSTHROUGH_MODULE};
+        auto run = [&](const InjectedFault& fault, const std::string& log) {
+            const InjectionSetup setup{
+                FAULT_INJECTION_LIBRARY, c.prefix, fault, log, -1, c.stdinBytes};
+            return finishRender(startInjected(RENDER_TOOL, args, setup, folder.file(".stdout"),
+                                              folder.file(".stderr")),
+                                folder.path(), 60);
+        };
+        // Half way through the reads of a run without the fault, past the header's.
+        const std::string log = folder.file("calls.log");
+        ASSERT_EQ(run({}, log).exitCode, 0);
+        std::filesystem::remove(folder.file("out.wav"));
+        long reads = 0;
+        for (const LoggedCall& call : loggedCalls(log))
+            reads += call.call == "read";
+        std::filesystem::remove(log);
+        ASSERT_GT(reads, 6);
+        const ToolRun failed = run({"read", "EIO", reads / 2}, "");
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
         EXPECT_FALSE(std::filesystem::exists(folder.file("out.wav")));
     }
 }
