@@ -4,7 +4,9 @@
 // hides it), and FAKE_SIGNAL_AT_CALL, when set, sends the process FAKE_SIGNAL (SIGINT unless given)
 // in that processing call. FAKE_PARAMETERS gives it that many parameters, numbers but for "Off"
 // that the first shows at 0, and a budget of display texts that ends the process when it is spent.
-// FAKE_DOUBLE offers the 64-bit call as well, which copies its input as exactly.
+// FAKE_DOUBLE offers the 64-bit call as well, which copies its input as exactly. FAKE_STRICT ends
+// the process in a processing call that a host must not make: before the sample rate, the block
+// size, the resume and effStartProcess, or with more frames than the block size it announced.
 #include "aeffect.h"
 
 #include <algorithm>
@@ -32,8 +34,26 @@ void display(int32_t index, char* text) {
         std::snprintf(text, 8, "%.3f", double(values[index]));
 }
 
-intptr_t VST2_CALLBACK dispatch(AEffect* effect, int32_t opcode, int32_t index, intptr_t, void* ptr,
-                                float) {
+#if defined(FAKE_STRICT)
+struct HostCalls {
+    float sampleRate = 0.0f;
+    intptr_t blockSize = 0;
+    bool resumed = false, started = false;
+} host;
+#endif
+
+intptr_t VST2_CALLBACK dispatch(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
+                                void* ptr, float opt) {
+#if defined(FAKE_STRICT)
+    if (opcode == effSetSampleRate) host.sampleRate = opt;
+    if (opcode == effSetBlockSize) host.blockSize = value;
+    if (opcode == effMainsChanged) host.resumed = value != 0;
+    if (opcode == effStartProcess) host.started = true;
+    if (opcode == effStopProcess) host.started = false;
+#else
+    static_cast<void>(value);
+    static_cast<void>(opt);
+#endif
     switch (opcode) {
     case effClose:
         delete effect;
@@ -55,6 +75,15 @@ intptr_t VST2_CALLBACK dispatch(AEffect* effect, int32_t opcode, int32_t index, 
     }
 }
 
+void checkCall(int32_t frames) {
+#if defined(FAKE_STRICT)
+    if (host.sampleRate <= 0.0f || !host.resumed || !host.started || frames > host.blockSize)
+        std::abort();
+#else
+    static_cast<void>(frames);
+#endif
+}
+
 void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs, int32_t frames) {
 #if defined(FAKE_SIGNAL_AT_CALL)
 #if !defined(FAKE_SIGNAL)
@@ -63,6 +92,7 @@ void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs,
     static int calls = 0;
     if (++calls == FAKE_SIGNAL_AT_CALL) std::raise(FAKE_SIGNAL);
 #endif
+    checkCall(frames);
     for (int32_t channel = 0; channel < effect->numOutputs; ++channel)
         std::copy(inputs[channel], inputs[channel] + frames, outputs[channel]);
 }
@@ -70,6 +100,7 @@ void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs,
 #if defined(FAKE_DOUBLE)
 void VST2_CALLBACK copyThroughDouble(AEffect* effect, double** inputs, double** outputs,
                                      int32_t frames) {
+    checkCall(frames);
     for (int32_t channel = 0; channel < effect->numOutputs; ++channel)
         std::copy(inputs[channel], inputs[channel] + frames, outputs[channel]);
 }

@@ -171,6 +171,9 @@ TEST(RenderExactness, ClippingStartsOneStepAboveTheLargestStep) {
         // The output is measured as written: its peak is the lowest step's, full scale.
         EXPECT_EQ(report["output"]["peak_dbfs"], 0.0);
         EXPECT_GT(report["input"]["peak_dbfs"].get<double>(), 6.0);
+        // The true peak of the louder channel, the left, never below the sample peak.
+        ASSERT_TRUE(report["output"]["true_peak_dbtp"].is_number()) << report["output"];
+        EXPECT_GE(report["output"]["true_peak_dbtp"].get<double>(), 0.0);
         const AudioData out = readAudio(folder.file("out.wav"));
         ASSERT_EQ(out.frames(), int64_t(std::size(samples)));
         for (size_t i = 0; i < std::size(samples); ++i)
@@ -341,4 +344,72 @@ TEST(RenderExactness, ThePlotAndTheSavedPresetMayNotBeOneFile) {
         EXPECT_NE(run.err.find("is the --save-preset file"), std::string::npos) << run.err;
         EXPECT_EQ(folder.names(), before);
     }
+}
+
+TEST(RenderExactness, TheHostCallsComeInTheOrderAPlugInMayRelyOn) {
+    // The stand-in module ends the process in a processing call made before the sample rate,
+    // the block size, the resume and effStartProcess, or longer than the block size announced.
+    ScratchFolder folder;
+    writeAudio(folder.file("in.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 5000));
+    for (const char* block : {"1", "300", "512", "1000", "8192"})
+        for (const char* precision : {"32", "64"}) {
+            SCOPED_TRACE(std::string(block) + " frames, " + precision + "-bit");
+            const ToolRun run =
+                runRender({folder.file("in.wav"), folder.file("out.wav"), "--force", "--quiet",
+                           "--block", block, "--precision", precision, "--plugin", STRICT_MODULE},
+                          folder.path());
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+        }
+}
+
+TEST(RenderExactness, PresetValuesFromZeroToOneAreTakenAndSettingsOverrideThem) {
+    // Values at the ends of the range load back; --set applies after --preset.
+    ScratchFolder folder;
+    struct Case {
+        const char* module;
+        std::vector<std::string> saved, loaded;
+        const char* parameter;
+        std::string display;
+    };
+    const Case cases[] = {
+        {CORVALITH2_MODULE_FILE, {"--set", "Drive=1", "--set", "Glue=0"}, {}, "Drive", "1.000000"},
+        {CORVALITH2_MODULE_FILE,
+         {"--set", "Drive=1", "--set", "Glue=0"},
+         {"--set", "Drive=0.25"},
+         "Drive",
+         "0.250000"},
+        {CORVALITH2_MODULE_FILE, {"--set", "Dither=Zell"}, {"--set", "Glue=0.5"}, "Dither", "Zell"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> save = {"--plugin", c.module, "--save-preset",
+                                         folder.file("p.fxp"), "--force"};
+        save.insert(save.end(), c.saved.begin(), c.saved.end());
+        SCOPED_TRACE(commandLine(save) + " then" + commandLine(c.loaded));
+        ASSERT_EQ(runRender(save, folder.path()).exitCode, 0);
+        std::vector<std::string> load = {"--plugin", c.module, "--preset", folder.file("p.fxp"),
+                                         "--list"};
+        load.insert(load.end(), c.loaded.begin(), c.loaded.end());
+        const ToolRun run = runRender(load, folder.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find(std::string(c.parameter) + " "), std::string::npos);
+        const size_t at = run.out.find(std::string(" ") + c.parameter + " ");
+        ASSERT_NE(at, std::string::npos) << run.out;
+        const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+        EXPECT_NE(line.find(" " + c.display + " "), std::string::npos) << line;
+    }
+}
+
+TEST(RenderExactness, AFiniteSampleBeyondTheFloatRangeIsCountedAsTheInfinityItBecomes) {
+    ScratchFolder folder;
+    AudioData input = toneMix(SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 44100, 4410);
+    input.samples[100] = 1e39;
+    writeAudio(folder.file("in.wav"), input);
+    const ToolRun run = runRender({folder.file("in.wav"), folder.file("out.wav"), "--bits", "32f",
+                                   "--plugin", DOUBLE_PASSTHROUGH_MODULE, "--json"},
+                                  folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const json report = json::parse(run.out);
+    EXPECT_EQ(report["input"]["nonfinite_samples"], 0);
+    EXPECT_EQ(report["output"]["nonfinite_samples"], 1);
+    EXPECT_TRUE(std::isinf(readAudio(folder.file("out.wav")).samples[100]));
 }

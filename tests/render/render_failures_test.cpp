@@ -345,3 +345,24 @@ TEST(RenderFailures, AnInputThatCannotBeReadToItsEndGivesNoOutput) {
         EXPECT_FALSE(std::filesystem::exists(folder.file("out.wav")));
     }
 }
+
+TEST(RenderFailures, OutputNamesAtTheFileSystemsLimitAreWrittenAndReplacedThroughHiddenNames) {
+    // Replacing a file, and writing on a file system without unnamed files, go through hidden
+    // names beside the output, which must stay within the 255 bytes a name may have.
+    const std::string name = std::string(251, 'n') + ".wav";
+    for (const InjectedFault& fault :
+         {InjectedFault{}, InjectedFault{"open_tmpfile", "EOPNOTSUPP"}})
+        for (bool replacing : {false, true}) {
+            SCOPED_TRACE(std::string(fault.call.empty() ? "unnamed files" : "no unnamed files") +
+                         (replacing ? ", replacing" : ""));
+            Scene scene(441);
+            if (replacing) std::ofstream(scene.out + name) << "old";
+            std::vector<std::string> args = {scene.in, scene.out + name, "--quiet", "--save-preset",
+                                             scene.out + "p.fxp"};
+            if (replacing) args.push_back("--force");
+            const ToolRun run = scene.run(args, fault);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(readAudio(scene.out + name).frames(), 441);
+            EXPECT_EQ(scene.outputs(), (std::set<std::string>{name, "p.fxp"}));
+        }
+}
