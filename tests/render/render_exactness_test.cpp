@@ -365,6 +365,7 @@ TEST(RenderExactness, TheHostCallsComeInTheOrderAPlugInMayRelyOn) {
 TEST(RenderExactness, PresetValuesFromZeroToOneAreTakenAndSettingsOverrideThem) {
     // Values at the ends of the range load back; --set applies after --preset.
     ScratchFolder folder;
+    writeAudio(folder.file("in.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 4410));
     struct Case {
         const char* module;
         std::vector<std::string> saved, loaded;
@@ -396,6 +397,18 @@ TEST(RenderExactness, PresetValuesFromZeroToOneAreTakenAndSettingsOverrideThem) 
         ASSERT_NE(at, std::string::npos) << run.out;
         const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
         EXPECT_NE(line.find(" " + c.display + " "), std::string::npos) << line;
+        // A render takes the same values: the preset's, then the settings.
+        std::vector<std::string> byPreset = {
+            folder.file("in.wav"), folder.file("preset.wav"), "--force", "--quiet", "--preset",
+            folder.file("p.fxp")};
+        byPreset.insert(byPreset.end(), c.loaded.begin(), c.loaded.end());
+        std::vector<std::string> bySettings = {folder.file("in.wav"), folder.file("set.wav"),
+                                               "--force", "--quiet"};
+        bySettings.insert(bySettings.end(), c.saved.begin(), c.saved.end());
+        bySettings.insert(bySettings.end(), c.loaded.begin(), c.loaded.end());
+        ASSERT_EQ(runRender(byPreset, folder.path()).exitCode, 0);
+        ASSERT_EQ(runRender(bySettings, folder.path()).exitCode, 0);
+        EXPECT_EQ(fileText(folder.file("preset.wav")), fileText(folder.file("set.wav")));
     }
 }
 
