@@ -7,6 +7,8 @@
 // FAKE_DOUBLE offers the 64-bit call as well, which copies its input as exactly. FAKE_STRICT ends
 // the process in a processing call that a host must not make: before the sample rate, the block
 // size, the resume and effStartProcess, or with more frames than the block size it announced.
+// FAKE_LINK_AT_CALL makes, in that processing call, a symbolic link to /dev/null at the path that
+// the environment's FAKE_LINK_PATH gives, as another program might while a render runs.
 #include "aeffect.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +96,11 @@ void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs,
     if (++calls == FAKE_SIGNAL_AT_CALL) std::raise(FAKE_SIGNAL);
 #endif
     checkCall(frames);
+#if defined(FAKE_LINK_AT_CALL)
+    static int linkCalls = 0;
+    if (++linkCalls == FAKE_LINK_AT_CALL && std::getenv("FAKE_LINK_PATH"))
+        if (symlink("/dev/null", std::getenv("FAKE_LINK_PATH")) != 0) std::abort();
+#endif
     for (int32_t channel = 0; channel < effect->numOutputs; ++channel)
         std::copy(inputs[channel], inputs[channel] + frames, outputs[channel]);
 }

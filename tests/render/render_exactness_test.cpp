@@ -4,6 +4,7 @@
 #include "loudness_plot.h"
 #include "render_test_support.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -425,4 +426,51 @@ TEST(RenderExactness, AFiniteSampleBeyondTheFloatRangeIsCountedAsTheInfinityItBe
     EXPECT_EQ(report["input"]["nonfinite_samples"], 0);
     EXPECT_EQ(report["output"]["nonfinite_samples"], 1);
     EXPECT_TRUE(std::isinf(readAudio(folder.file("out.wav")).samples[100]));
+}
+
+TEST(RenderExactness, ThePlotMarksEachStretchOfClippingApartFromTheNext) {
+    // Two short bursts over full scale, eight seconds apart, into 16-bit samples: red marks at
+    // both and none between them.
+    ScratchFolder folder;
+    AudioData audio = toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 10 * 44100);
+    for (int64_t f = 0; f < audio.frames(); ++f) {
+        const bool loud = (f >= 44100 && f < 66150) || (f >= 9 * 44100 && f < 9 * 44100 + 22050);
+        for (int c = 0; c < 2; ++c)
+            audio.samples[size_t(2 * f + c)] *= loud ? 2.0 : 0.5;
+    }
+    writeAudio(folder.file("in.wav"), audio);
+    const ToolRun run =
+        runRender({folder.file("in.wav"), folder.file("out.wav"), "--plugin", PASSTHROUGH_MODULE,
+                   "--bits", "16", "--plot", folder.file("plot.png"), "--quiet"},
+                  folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    cairo_surface_t* image = cairo_image_surface_create_from_png(folder.file("plot.png").c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    const int width = cairo_image_surface_get_width(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const auto& red = render::PlotStyle::kClipping;
+    std::vector<int> columns; // where the marks' pixels are, below the legend
+    for (int y = 30; y < cairo_image_surface_get_height(image); ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, data + y * stride + x * 4, 4);
+            const auto near = [](uint32_t byte, double channel) {
+                return std::abs(int(byte) - channel * 255.0) < 4.0;
+            };
+            if (near(pixel >> 16 & 0xff, red.red) && near(pixel >> 8 & 0xff, red.green) &&
+                near(pixel & 0xff, red.blue))
+                columns.push_back(x);
+        }
+    cairo_surface_destroy(image);
+    // The time axis spans the plot area's width, about 1600 less the margins and axes.
+    const int early =
+        int(std::count_if(columns.begin(), columns.end(), [](int x) { return x < 400; }));
+    const int between = int(
+        std::count_if(columns.begin(), columns.end(), [](int x) { return x > 450 && x < 1250; }));
+    const int late =
+        int(std::count_if(columns.begin(), columns.end(), [](int x) { return x > 1300; }));
+    EXPECT_GT(early, 0);
+    EXPECT_EQ(between, 0);
+    EXPECT_GT(late, 0);
 }

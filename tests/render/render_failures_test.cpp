@@ -366,3 +366,48 @@ TEST(RenderFailures, OutputNamesAtTheFileSystemsLimitAreWrittenAndReplacedThroug
             EXPECT_EQ(scene.outputs(), (std::set<std::string>{name, "p.fxp"}));
         }
 }
+
+TEST(RenderFailures, ALinkThatAppearsAtTheOutputDuringTheRenderIsLeftAlone) {
+    // Another program puts a symbolic link where the output is to go while the render runs:
+    // checked again before the output is named, the link is refused as one that was there.
+    ScratchFolder folder;
+    writeAudio(folder.file("in.wav"),
+               toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1000, 16));
+    setenv("FAKE_LINK_PATH", folder.file("out.wav").c_str(), 1);
+    const ToolRun run = runRender({folder.file("in.wav"), folder.file("out.wav"), "--force",
+                                   "--block", "64", "--plugin", LINKING_MODULE},
+                                  folder.path());
+    unsetenv("FAKE_LINK_PATH");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("a symbolic link; only regular files"), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("out.wav")));
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"in.wav", "out.wav"}));
+}
+
+TEST(RenderFailures, ASignalWhileAFileGetsItsNameWaitsUntilItHasIt) {
+    // The first output's naming is held up; Ctrl-C meanwhile ends the batch once that file has
+    // its name, whole, and before the second is rendered.
+    Scene scene(5000);
+    writeAudio(scene.folder.file("in2.wav"),
+               toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 5000, 16));
+    InjectionSetup setup{
+        FAULT_INJECTION_LIBRARY, scene.out, {"linkat", "delay300", 0, 1}, scene.log, -1, ""};
+    const pid_t pid = startInjected(
+        RENDER_TOOL,
+        {scene.in, scene.folder.file("in2.wav"), "--out-dir", scene.out, "-j", "1", "--quiet"},
+        setup, scene.folder.file(".stdout"), scene.folder.file(".stderr"));
+    ASSERT_GT(pid, 0);
+    bool delayed = false;
+    for (int wait = 0; wait < 1000 && !delayed; ++wait) {
+        for (const LoggedCall& call : scene.calls())
+            delayed = delayed || call.call == "delay";
+        if (!delayed) usleep(5000);
+    }
+    ASSERT_TRUE(delayed);
+    kill(pid, SIGINT);
+    const ToolRun run = finishRender(pid, scene.folder.path(), 30);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "corvalith2-render: interrupted\n");
+    EXPECT_EQ(scene.outputs(), std::set<std::string>{"in.wav"});
+    EXPECT_EQ(readAudio(scene.out + "in.wav").frames(), 5000);
+}

@@ -12,7 +12,8 @@
 //                           a matching path) or open_tmpfile (only opens with O_TMPFILE)
 //   CORVALITH2_FAULT_ERRNO  how it fails: an errno name (EIO, ENOSPC, EDQUOT, EFBIG, EXDEV,
 //                           EPERM, EOPNOTSUPP, EINTR, EROFS) or a number; EIO when unset. For
-//                           write and pwrite, "short" writes half the bytes (at least one) instead
+//                           write and pwrite, "short" writes half the bytes (at least one) instead;
+//                           "delayN" makes the call wait N milliseconds and then succeed
 //   CORVALITH2_FAULT_SKIP   the first N matching calls go through (0)
 //   CORVALITH2_FAULT_COUNT  how many fail after those (every one when unset)
 //   CORVALITH2_FAULT_LOG    appends one line per matching call of those wrapped, whether it
@@ -39,6 +40,7 @@ static const char* matchPrefix;
 static const char* failCall;
 static int failErrno = EIO;
 static int shortWrites;
+static long delayMicroseconds;
 static long skipCalls;
 static long failCalls = -1;
 static int logFd = -1;
@@ -63,6 +65,8 @@ __attribute__((constructor)) static void readEnvironment(void) {
     const char* how = getenv("CORVALITH2_FAULT_ERRNO");
     if (how && strcmp(how, "short") == 0)
         shortWrites = 1;
+    else if (how && strncmp(how, "delay", 5) == 0)
+        delayMicroseconds = 1000 * atol(how + 5);
     else if (how)
         failErrno = errnoFromName(how);
     if (getenv("CORVALITH2_FAULT_SKIP")) skipCalls = atol(getenv("CORVALITH2_FAULT_SKIP"));
@@ -98,11 +102,21 @@ static int matches(const char* path) {
     return !matchPrefix || strncmp(path, matchPrefix, strlen(matchPrefix)) == 0;
 }
 
-// Whether this matching call of the given kind is to fail.
+static void logCall(const char* call, unsigned long long inode, int fd, long long bytes,
+                    long long offset, const char* path, const char* newPath, int failed);
+
+// Whether this matching call of the given kind is to fail; a delayed one waits instead, after a
+// line "delay" with the call's name as its path, so that a test sees it under way.
 static int failsNow(const char* call) {
     if (!failCall || strcmp(failCall, call) != 0) return 0;
     const long number = __atomic_fetch_add(&matchingCalls, 1, __ATOMIC_SEQ_CST);
-    return number >= skipCalls && (failCalls < 0 || number < skipCalls + failCalls);
+    const int chosen = number >= skipCalls && (failCalls < 0 || number < skipCalls + failCalls);
+    if (chosen && delayMicroseconds > 0) {
+        logCall("delay", 0, -1, 0, -1, call, NULL, 0);
+        usleep((useconds_t)delayMicroseconds);
+        return 0;
+    }
+    return chosen;
 }
 
 static void logCall(const char* call, unsigned long long inode, int fd, long long bytes,
