@@ -411,3 +411,28 @@ TEST(RenderFailures, ASignalWhileAFileGetsItsNameWaitsUntilItHasIt) {
     EXPECT_EQ(scene.outputs(), std::set<std::string>{"in.wav"});
     EXPECT_EQ(readAudio(scene.out + "in.wav").frames(), 5000);
 }
+
+TEST(RenderFailures, ARenderStopsReadingOnceItsOutputCannotBeWritten) {
+    // Ten seconds of input, the disk full after the header: the render fails soon after,
+    // not once it has read and processed all of its input.
+    Scene scene(10 * 44100);
+    auto inputReads = [&](const InjectedFault& fault) {
+        std::filesystem::remove(scene.log);
+        const InjectionSetup setup{
+            FAULT_INJECTION_LIBRARY, scene.folder.path(), fault, scene.log, -1, ""};
+        const ToolRun run = finishRender(
+            startInjected(RENDER_TOOL, {scene.in, scene.out + "out.wav", "--quiet", "--force"},
+                          setup, scene.folder.file(".stdout"), scene.folder.file(".stderr")),
+            scene.folder.path(), 60);
+        long reads = 0;
+        for (const LoggedCall& call : loggedCalls(scene.log))
+            reads += call.call == "read" && call.path == scene.in;
+        return std::pair{run.exitCode, reads};
+    };
+    const auto [cleanExit, cleanReads] = inputReads({});
+    ASSERT_EQ(cleanExit, 0);
+    ASSERT_GT(cleanReads, 40);
+    const auto [failedExit, failedReads] = inputReads({"write", "ENOSPC", 1});
+    EXPECT_EQ(failedExit, 1);
+    EXPECT_LT(failedReads, cleanReads / 4) << cleanReads;
+}
