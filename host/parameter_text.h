@@ -10,7 +10,4 @@ void writeParameterName(int32_t index, char* text);
 void writeParameterLabel(int32_t index, char* text);
 void writeParameterDisplay(int32_t index, float value, char* text);
 
-// The output mode's label for a Dither value, or null when it selects no mode.
-const char* ditherModeLabel(float dither);
-
 } // namespace corvalith2

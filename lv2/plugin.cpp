@@ -2,6 +2,7 @@
 // Ports 0 to 6 are the seven controls in the engine's parameter order, so that a port's index
 // is its parameter's index; the audio ports follow. Corvalith2.ttl describes the same ports.
 #include "engine.h"
+#include "parameter_table.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/core/lv2_util.h>
@@ -26,6 +27,10 @@ enum PortIndex : uint32_t {
     kOutputRight,
 };
 
+// An audio port the host left unconnected is silence in, and its output goes nowhere; these
+// stand in for it, a stretch of frames at a time.
+constexpr uint32_t kStandInFrames = 1024;
+
 struct Instance {
     explicit Instance(float rate) : sampleRate(rate) {}
 
@@ -35,7 +40,18 @@ struct Instance {
     std::array<const float*, kNumParameters> controls = {};
     std::array<const float*, 2> inputs = {};
     std::array<float*, 2> outputs = {};
+    std::array<float, kStandInFrames> silence = {};
+    std::array<std::array<float, kStandInFrames>, 2> discarded = {};
 };
+
+// A value inside the range the control port declares (the parameter's, as Corvalith2.ttl gives
+// it): an LV2 host may send anything, and the engine's curves hold only inside it. A value that
+// is not a number changes nothing.
+void setControl(Instance& instance, int32_t index, float value) {
+    if (std::isnan(value)) return;
+    const corvalith2::ParameterDescription& range = corvalith2::kParameterTable[index];
+    instance.engine.setParameter(index, std::fmin(std::fmax(value, range.minimum), range.maximum));
+}
 
 // The engine takes the rate as a float, as VST hosts hand it over.
 bool usableSampleRate(double rate) {
@@ -75,23 +91,32 @@ void deactivate(LV2_Handle) {}
 
 void run(LV2_Handle handle, uint32_t sampleCount) {
     Instance& instance = *static_cast<Instance*>(handle);
-    // Each value reaches the engine as a VST host's setParameter hands it over, and is taken
-    // by this block.
+    // Each value reaches the engine as a VST host's setParameter hands it over, kept to its
+    // declared range, and is taken by this block.
     for (int32_t i = 0; i < kNumParameters; ++i)
-        if (const float* control = instance.controls[i]) instance.engine.setParameter(i, *control);
+        if (const float* control = instance.controls[i]) setControl(instance, i, *control);
 
     // The engine counts frames in 32-bit signed integers; its output does not depend on how a
-    // stretch of frames is cut into calls.
+    // stretch of frames is cut into calls, so a missing port costs only shorter calls.
+    const bool allConnected =
+        instance.inputs[0] && instance.inputs[1] && instance.outputs[0] && instance.outputs[1];
+    const uint32_t most = allConnected ? uint32_t(INT32_MAX) : kStandInFrames;
     const float* inputs[] = {instance.inputs[0], instance.inputs[1]};
     float* outputs[] = {instance.outputs[0], instance.outputs[1]};
     uint32_t remaining = sampleCount;
     do {
-        const uint32_t frames = remaining < INT32_MAX ? remaining : INT32_MAX;
-        instance.engine.processReplacing(inputs, outputs, static_cast<int32_t>(frames),
+        const uint32_t frames = remaining < most ? remaining : most;
+        const float* in[2];
+        float* out[2];
+        for (int channel = 0; channel < 2; ++channel) {
+            in[channel] = inputs[channel] ? inputs[channel] : instance.silence.data();
+            out[channel] = outputs[channel] ? outputs[channel] : instance.discarded[channel].data();
+        }
+        instance.engine.processReplacing(in, out, static_cast<int32_t>(frames),
                                          instance.sampleRate);
         for (int channel = 0; channel < 2; ++channel) {
-            inputs[channel] += frames;
-            outputs[channel] += frames;
+            if (inputs[channel]) inputs[channel] += frames;
+            if (outputs[channel]) outputs[channel] += frames;
         }
         remaining -= frames;
     } while (remaining > 0);

@@ -4,6 +4,7 @@
 
 #include "aeffect.h"
 
+#include <atomic>
 #include <cstdint>
 
 class AudioEffect {
@@ -41,9 +42,11 @@ class AudioEffect {
     virtual int32_t getChunk(void** data, bool isPreset = false);
     virtual int32_t setChunk(void* data, int32_t byteSize, bool isPreset = false);
 
-    virtual void setSampleRate(float sampleRate) { this->sampleRate = sampleRate; }
+    // The host may set the rate from another thread while audio runs: each processing call
+    // reads it once, whole.
+    virtual void setSampleRate(float rate) { sampleRate.store(rate, std::memory_order_relaxed); }
     virtual void setBlockSize(int32_t blockSize) { this->blockSize = blockSize; }
-    virtual float getSampleRate() { return sampleRate; }
+    virtual float getSampleRate() { return sampleRate.load(std::memory_order_relaxed); }
     virtual int32_t getBlockSize() { return blockSize; }
 
     void setUniqueID(int32_t id) { cEffect.uniqueID = id; }
@@ -53,14 +56,11 @@ class AudioEffect {
     void canDoubleReplacing(bool state = true) { setFlag(effFlagsCanDoubleReplacing, state); }
     void programsAreChunks(bool state = true) { setFlag(effFlagsProgramChunks, state); }
 
-    // Fixed-point text of a value in at most maxLen characters and a zero byte.
-    static void float2string(float value, char* text, int32_t maxLen);
-
   protected:
     void setFlag(int32_t flag, bool state);
 
     audioMasterCallback audioMaster;
-    float sampleRate = 44100.0f;
+    std::atomic<float> sampleRate{44100.0f};
     int32_t blockSize = 1024;
     AEffect cEffect;
 };

@@ -11,7 +11,7 @@ Four steps, each against what Ardour itself did:
            session saved;
   render   Ardour's exporter plays a generated stereo file through it, and the result must equal
            corvalith2-render's output through the VST module for the same file and settings bit
-           for bit;
+           for bit, one frame later (the tool's output is aligned, Ardour's one frame late);
   restore  VST: Ardour's own saved copies of the control values are overwritten in the session
            file, so only the plug-in's chunk can bring the values back on reload. LV2: Ardour
            saved the values by port symbol, and they come back on reload. Either way a second
@@ -308,9 +308,13 @@ class HostTest:
         run_tool([self.render_tool, prerolled_input, prerolled_render, "--plugin", self.module,
                   "--precision", "32", "--block", "1024", "--quiet"] + settings, self.env,
                  "corvalith2-render")
+        # Ardour writes the plug-in's output as it comes, one frame late (the clipper's delay,
+        # which the module does not report); the render tool takes that frame off, so its frame
+        # n - 1 is Ardour's frame n.
         expected = os.path.join(self.work, "render-tool.wav")
         write_float_wav(expected, struct.unpack_from(
-            "<%df" % (2 * FRAMES), read_stereo_samples(prerolled_render), 8 * EXPORT_PREROLL_FRAMES))
+            "<%df" % (2 * FRAMES), read_stereo_samples(prerolled_render),
+            8 * (EXPORT_PREROLL_FRAMES - 1)))
         self.export_matching(self.first_export, expected,
                              "Ardour's export against corvalith2-render")
 

@@ -13,7 +13,9 @@
 #include <lv2/log/log.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -181,10 +183,26 @@ TEST_P(Lv2BindingPerMode, ABurstOfRunSizesRendersLikeOneVstCall) {
 
 INSTANTIATE_TEST_SUITE_P(EachOutputMode, Lv2BindingPerMode, ::testing::ValuesIn(kModeValues));
 
+// The range each control port declares, as a host reads it.
+std::vector<std::pair<float, float>> declaredRanges() {
+    const LilvPlugin* plugin = Lv2Bundle::get().plugin();
+    std::vector<float> minimum(lilv_plugin_get_num_ports(plugin)), maximum(minimum.size());
+    lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), nullptr);
+    std::vector<std::pair<float, float>> ranges;
+    for (const char* symbol : kControlSymbols) {
+        const uint32_t port = Lv2Bundle::get().portIndex(symbol);
+        ranges.emplace_back(minimum[port], maximum[port]);
+    }
+    return ranges;
+}
+
 // A control value is read at the start of each run, as the VST module reads its parameters at
-// the start of each block, and reaches the engine as VST setParameter hands it over: values
-// outside 0..1 unclamped, and a value that is not a number too.
-TEST(Lv2Binding, ControlChangesTakeEffectAtTheNextRunAsThroughVstSetParameter) {
+// the start of each block, and reaches the engine as VST setParameter hands it over, kept to
+// the port's declared range; a value that is not a number leaves the last one in place. A
+// hostile host's values: far outside the range, infinite, not a number.
+TEST(Lv2Binding, ControlChangesTakeEffectAtTheNextRunKeptToTheirDeclaredRanges) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     struct Change {
         int32_t index;
         float value;
@@ -193,10 +211,13 @@ TEST(Lv2Binding, ControlChangesTakeEffectAtTheNextRunAsThroughVstSetParameter) {
         {{corvalith2::kDrive, 0.95f}, {corvalith2::kGlue, 0.6f}},
         {{corvalith2::kDither, 0.8f}, {corvalith2::kScope, -0.25f}},
         {{corvalith2::kDither, 1.5f}, {corvalith2::kGirth, 2.0f}},
-        {{corvalith2::kSidepas, std::numeric_limits<float>::quiet_NaN()}},
-        {{corvalith2::kSidepas, 0.3f}, {corvalith2::kDither, 0.1f}},
+        {{corvalith2::kSidepas, nan}, {corvalith2::kSkronk, 3.0f}},
+        {{corvalith2::kSidepas, -1.0f}, {corvalith2::kGlue, 10.0f}, {corvalith2::kDrive, -inf}},
+        {{corvalith2::kGirth, nan}, {corvalith2::kScope, 1e30f}, {corvalith2::kSkronk, -10.0f}},
+        {{corvalith2::kSidepas, 0.3f}, {corvalith2::kDither, 0.1f}, {corvalith2::kDrive, inf}},
     };
-    const size_t blockFrames = 2000;
+    const auto ranges = declaredRanges();
+    const size_t blockFrames = 1700;
     const Controls initial = defaultsWithDither(0.2f);
     Lv2Instance lv2(initial);
     ASSERT_TRUE(lv2.valid());
@@ -207,7 +228,9 @@ TEST(Lv2Binding, ControlChangesTakeEffectAtTheNextRunAsThroughVstSetParameter) {
     for (const auto& changes : changesPerBlock) {
         for (const Change& change : changes) {
             lv2.set(change.index, change.value);
-            vst.set(change.index, change.value);
+            const auto [minimum, maximum] = ranges[static_cast<size_t>(change.index)];
+            if (!std::isnan(change.value))
+                vst.set(change.index, std::min(std::max(change.value, minimum), maximum));
         }
         lv2.runBlocks(music(), lv2Out, offset, {static_cast<uint32_t>(blockFrames)});
         vst.process(music(), vstOut, offset, blockFrames);
@@ -218,6 +241,43 @@ TEST(Lv2Binding, ControlChangesTakeEffectAtTheNextRunAsThroughVstSetParameter) {
     vstOut.left.resize(offset);
     vstOut.right.resize(offset);
     EXPECT_TRUE(lv2Out == vstOut);
+    for (size_t i = 0; i < offset; ++i)
+        ASSERT_TRUE(std::isfinite(lv2Out.left[i]) && std::isfinite(lv2Out.right[i])) << i;
+}
+
+// A host that leaves an audio port unconnected: the input is silence, the output goes nowhere,
+// and the connected ports carry what they would with every port connected.
+TEST(Lv2Binding, AnUnconnectedAudioPortIsSilenceInAndNothingOut) {
+    const Controls controls = defaultsWithDither(0.6f);
+    const size_t frames = music().left.size();
+    for (int missing = 0; missing < 4; ++missing) {
+        SCOPED_TRACE(missing);
+        Stereo in = music();
+        if (missing == 0) std::fill(in.left.begin(), in.left.end(), 0.0f);
+        if (missing == 1) std::fill(in.right.begin(), in.right.end(), 0.0f);
+        Stereo expected(frames);
+        VstReference vst(controls);
+        vst.process(in, expected, 0, frames);
+
+        Lv2Instance lv2(controls);
+        ASSERT_TRUE(lv2.valid());
+        lv2.activate();
+        Stereo out(frames);
+        // Runs longer than the binding's stand-in buffers.
+        for (size_t offset = 0; offset < frames; offset += 5000) {
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(5000, frames - offset));
+            lv2.run(missing == 0 ? nullptr : &music().left[offset],
+                    missing == 1 ? nullptr : &music().right[offset],
+                    missing == 2 ? nullptr : &out.left[offset],
+                    missing == 3 ? nullptr : &out.right[offset], n);
+        }
+        if (missing != 2) {
+            EXPECT_TRUE(out.left == expected.left);
+        }
+        if (missing != 3) {
+            EXPECT_TRUE(out.right == expected.right);
+        }
+    }
 }
 
 // Nothing is reset by activation: Ardour activates one instance twice during an export, and the

@@ -71,8 +71,9 @@ def main():
             lv2_out = os.path.join(work, "lv2-%d.wav" % number)
             vst_out = os.path.join(work, "vst-%d.wav" % number)
             lv2apply = [args.lv2apply, "-i", source, "-o", lv2_out]
+            # --keep-delay: the plug-in's output as it comes, as lv2apply writes it.
             render = [args.render, source, vst_out, "--plugin", args.module, "--precision", "32",
-                      "--quiet"]
+                      "--quiet", "--keep-delay"]
             for symbol, value in controls.items():
                 lv2apply += ["-c", symbol, value]
                 render += ["--set", "%s=%s" % (symbol, value)]

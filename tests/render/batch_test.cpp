@@ -158,7 +158,6 @@ double albumLoudness(const std::vector<std::string>& paths) {
         const AudioData audio = readAudio(path);
         states.push_back(
             ebur128_init(unsigned(audio.channels), unsigned(audio.sampleRate), EBUR128_MODE_I));
-        if (audio.channels == 1) ebur128_set_channel(states.back(), 0, EBUR128_DUAL_MONO);
         ebur128_add_frames_double(states.back(), audio.samples.data(), size_t(audio.frames()));
     }
     double loudness = NAN;
@@ -178,7 +177,6 @@ Measures measured(const std::string& path) {
     ebur128_state* state =
         ebur128_init(unsigned(audio.channels), unsigned(audio.sampleRate),
                      EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
-    if (audio.channels == 1) ebur128_set_channel(state, 0, EBUR128_DUAL_MONO);
     ebur128_add_frames_double(state, audio.samples.data(), size_t(audio.frames()));
     double peak = 0.0, truePeak = 0.0, value = 0.0;
     for (unsigned channel = 0; channel < unsigned(audio.channels); ++channel) {

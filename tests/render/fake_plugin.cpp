@@ -9,6 +9,8 @@
 // size, the resume and effStartProcess, or with more frames than the block size it announced.
 // FAKE_LINK_AT_CALL makes, in that processing call, a symbolic link to /dev/null at the path that
 // the environment's FAKE_LINK_PATH gives, as another program might while a render runs.
+// FAKE_DELAY makes it a delay line of that many frames, which it reports as its initial delay.
+// FAKE_SPOIL_AT_CALL overwrites the file named by $FAKE_SPOIL_FILE in that processing call.
 #include "aeffect.h"
 
 #include <algorithm>
@@ -86,6 +88,11 @@ void checkCall(int32_t frames) {
     static_cast<void>(frames);
 #endif
 }
+#if defined(FAKE_DELAY)
+constexpr int32_t kDelay = FAKE_DELAY;
+float delayLine[2][kDelay];
+int32_t delayAt = 0;
+#endif
 
 void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs, int32_t frames) {
 #if defined(FAKE_SIGNAL_AT_CALL)
@@ -101,8 +108,26 @@ void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs,
     if (++linkCalls == FAKE_LINK_AT_CALL && std::getenv("FAKE_LINK_PATH"))
         if (symlink("/dev/null", std::getenv("FAKE_LINK_PATH")) != 0) std::abort();
 #endif
+#if defined(FAKE_SPOIL_AT_CALL)
+    static int spoilCalls = 0;
+    if (++spoilCalls == FAKE_SPOIL_AT_CALL)
+        if (std::FILE* file = std::fopen(std::getenv("FAKE_SPOIL_FILE"), "w")) {
+            std::fputs("spoilt\n", file);
+            std::fclose(file);
+        }
+#endif
+#if defined(FAKE_DELAY)
+    (void)effect;
+    for (int32_t f = 0; f < frames; ++f, delayAt = (delayAt + 1) % kDelay)
+        for (int32_t channel = 0; channel < 2; ++channel) {
+            const float in = inputs[channel][f];
+            outputs[channel][f] = delayLine[channel][delayAt];
+            delayLine[channel][delayAt] = in;
+        }
+#else
     for (int32_t channel = 0; channel < effect->numOutputs; ++channel)
         std::copy(inputs[channel], inputs[channel] + frames, outputs[channel]);
+#endif
 }
 
 #if defined(FAKE_DOUBLE)
@@ -139,6 +164,9 @@ extern "C" __attribute__((visibility("default"))) AEffect* FAKE_ENTRY_NAME(audio
 #if defined(FAKE_DOUBLE)
     effect->flags |= effFlagsCanDoubleReplacing;
     effect->processDoubleReplacing = copyThroughDouble;
+#endif
+#if defined(FAKE_DELAY)
+    effect->initialDelay = FAKE_DELAY;
 #endif
     return effect;
 }

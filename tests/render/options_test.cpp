@@ -11,11 +11,30 @@ TEST(RenderOptions, HelpListsEveryOption) {
     const ToolRun help = runRender({"--help"}, folder.path());
     ASSERT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* option :
-         {"--plugin PATH", "--set NAME=VALUE", "--preset FILE.fxp", "--save-preset FILE.fxp",
-          "--list", "--format wav|flac|aiff", "--bits 16|24|32f|64f", "--precision 32|64",
-          "--block N", "--force", "--json", "--quiet", "--out-dir DIR", "-j,--jobs N",
-          "--skip-existing", "--plot FILE.png|FILE.svg", "-h,--help"})
+    for (const char* option : {"--plugin PATH",
+                               "--set NAME=VALUE",
+                               "--preset FILE.fxp",
+                               "--save-preset FILE.fxp",
+                               "--list",
+                               "--format wav|flac|aiff",
+                               "--bits 16|24|32f|64f",
+                               "--precision 32|64",
+                               "--block N",
+                               "--force",
+                               "--json",
+                               "--quiet",
+                               "--out-dir DIR",
+                               "-j,--jobs N",
+                               "--skip-existing",
+                               "--plot FILE.png|FILE.svg",
+                               "-h,--help",
+                               "--dither tpdf|shaped|none",
+                               "--dither-seed N",
+                               "--rate HZ",
+                               "--keep-delay",
+                               "--gapless",
+                               "--channels 2",
+                               "--dual-mono"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
@@ -58,6 +77,18 @@ TEST(RenderOptions, MisuseIsOneLineWithStatusTwo) {
         {{in, out, out}, "too many files"},
         {{"--out-dir", folder.path()}, "needs at least one input"},
         {{}, "expected IN and OUT, --list or --save-preset"},
+        {{in, out, "--rate", "1000"},
+         "--rate 1000: expected a whole number of Hz from 8000 to 768000"},
+        {{in, out, "--rate", "44100.5"}, "--rate 44100.5: expected"},
+        {{in, out, "--rate", "800000"}, "--rate 800000: expected"},
+        {{in, out, "--dither", "fancy"}, "--dither fancy: expected tpdf, shaped or none"},
+        {{in, out, "--bits", "32f", "--dither", "shaped"}, "--dither shaped: the output is 32f"},
+        {{in, out, "--dither-seed", "-1"}, "--dither-seed"},
+        {{in, out, "--channels", "1"}, "--channels 1: expected 2"},
+        {{in, out, "--gapless"}, "--gapless needs --out-dir"},
+        {{in, "--out-dir", folder.file("out"), "--gapless"}, "--gapless needs two or more inputs"},
+        {{in, out, "--out-dir", folder.file("out"), "--gapless", "--skip-existing"},
+         "--skip-existing does not apply to --gapless"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(commandLine(c.args));

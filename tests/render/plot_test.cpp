@@ -153,4 +153,62 @@ TEST(RenderPlot, SvgIsWrittenByItsName) {
     EXPECT_NE(svg.find("height=\"900"), std::string::npos);
 }
 
+// A file name need not be UTF-8; drawn as text, its stray bytes become replacement characters
+// and every panel is drawn.
+TEST(RenderPlot, AFileNameThatIsNotUtf8SpoilsNoPanel) {
+    ScratchFolder folder;
+    const std::vector<std::string> names = {"a-plain.wav", "b-latin1-\xe9t\xe9.wav",
+                                            "c-cut-\xe2\x82.wav"};
+    std::vector<std::string> args;
+    for (const std::string& name : names) {
+        writeAudio(folder.file(name),
+                   toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 3 * 44100, 16));
+        args.push_back(folder.file(name));
+    }
+    args.insert(args.end(), {"--out-dir", folder.file("out"), "--plugin", PASSTHROUGH_MODULE,
+                             "--plot", folder.file("names.png"), "--quiet"});
+    const ToolRun run = runRender(args, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    cairo_surface_t* image = loadPng(folder.file("names.png"));
+    // Three panels one above the other: each holds its own loudness curve.
+    const Pixels curve = pixelsOf(image, PlotStyle::kOutputLoudness);
+    int perPanel[3] = {};
+    for (int y : curve.ys)
+        ++perPanel[std::min(2, (y - kLegendBottom) * 3 / (PlotStyle::kHeight - kLegendBottom))];
+    for (int panel = 0; panel < 3; ++panel)
+        EXPECT_GT(perPanel[panel], 100) << "panel " << panel;
+    cairo_surface_destroy(image);
+}
+
+// More files than a grid keeps legible are summarised: one point for each file, in order.
+TEST(RenderPlot, ManyFilesAreSummarisedAPointEach) {
+    ScratchFolder folder;
+    std::vector<std::string> args;
+    for (int i = 0; i < 12; ++i) {
+        AudioData audio = toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 44100);
+        for (double& v : audio.samples)
+            v *= std::pow(10.0, -i / 20.0); // a decibel quieter each
+        const std::string name = folder.file(std::string(1, char('a' + i)) + ".wav");
+        writeAudio(name, audio);
+        args.push_back(name);
+    }
+    args.insert(args.end(), {"--out-dir", folder.file("out"), "--plugin", PASSTHROUGH_MODULE,
+                             "--plot", folder.file("many.png"), "--quiet"});
+    const ToolRun run = runRender(args, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    cairo_surface_t* image = loadPng(folder.file("many.png"));
+    std::vector<int> columns = pixelsOf(image, PlotStyle::kOutputLoudness).xs;
+    std::vector<int> rows = pixelsOf(image, PlotStyle::kOutputLoudness).ys;
+    std::sort(columns.begin(), columns.end());
+    int clusters = columns.empty() ? 0 : 1;
+    for (size_t i = 1; i < columns.size(); ++i)
+        clusters += columns[i] - columns[i - 1] > 3;
+    EXPECT_EQ(clusters, 12);
+    EXPECT_LT(*std::max_element(rows.begin(), rows.end()) -
+                  *std::min_element(rows.begin(), rows.end()),
+              200)
+        << "a point each, a decibel apart, not a curve";
+    cairo_surface_destroy(image);
+}
+
 } // namespace

@@ -64,7 +64,7 @@ TEST(RenderExactness, IntegerInputReachesThePluginAsExactStepsOfItsDepth) {
         writeAudio(folder.file("in"), input);
         const ToolRun run =
             runRender({folder.file("in"), folder.file("out.wav"), "--format", "wav", "--bits",
-                       "64f", "--plugin", DOUBLE_PASSTHROUGH_MODULE, "--quiet"},
+                       "64f", "--channels", "2", "--plugin", DOUBLE_PASSTHROUGH_MODULE, "--quiet"},
                       folder.path());
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const AudioData out = readAudio(folder.file("out.wav"));
@@ -162,10 +162,10 @@ TEST(RenderExactness, ClippingStartsOneStepAboveTheLargestStep) {
         }
         ScratchFolder folder;
         writeAudio(folder.file("in.wav"), input);
-        const ToolRun run =
-            runRender({folder.file("in.wav"), folder.file("out.wav"), "--bits",
-                       std::to_string(bits), "--plugin", DOUBLE_PASSTHROUGH_MODULE, "--json"},
-                      folder.path());
+        const ToolRun run = runRender({folder.file("in.wav"), folder.file("out.wav"), "--bits",
+                                       std::to_string(bits), "--dither", "none", "--plugin",
+                                       DOUBLE_PASSTHROUGH_MODULE, "--json"},
+                                      folder.path());
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const json report = json::parse(run.out);
         EXPECT_EQ(report["clipped_samples"], expectedClipped);
@@ -369,18 +369,29 @@ TEST(RenderExactness, PresetValuesFromZeroToOneAreTakenAndSettingsOverrideThem) 
     writeAudio(folder.file("in.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 4410));
     struct Case {
         const char* module;
-        std::vector<std::string> saved, loaded;
+        std::vector<std::string> saved, loaded, equivalent;
         const char* parameter;
         std::string display;
     };
     const Case cases[] = {
-        {CORVALITH2_MODULE_FILE, {"--set", "Drive=1", "--set", "Glue=0"}, {}, "Drive", "1.000000"},
+        {CORVALITH2_MODULE_FILE,
+         {"--set", "Drive=1", "--set", "Glue=0"},
+         {},
+         {"--set", "Drive=1", "--set", "Glue=0"},
+         "Drive",
+         "1.000000"},
         {CORVALITH2_MODULE_FILE,
          {"--set", "Drive=1", "--set", "Glue=0"},
          {"--set", "Drive=0.25"},
+         {"--set", "Glue=0", "--set", "Drive=0.25"},
          "Drive",
          "0.250000"},
-        {CORVALITH2_MODULE_FILE, {"--set", "Dither=Zell"}, {"--set", "Glue=0.5"}, "Dither", "Zell"},
+        {CORVALITH2_MODULE_FILE,
+         {"--set", "Dither=Zell"},
+         {"--set", "Glue=0.5"},
+         {"--set", "Dither=Zell", "--set", "Glue=0.5"},
+         "Dither",
+         "Zell"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> save = {"--plugin", c.module, "--save-preset",
@@ -405,8 +416,7 @@ TEST(RenderExactness, PresetValuesFromZeroToOneAreTakenAndSettingsOverrideThem) 
         byPreset.insert(byPreset.end(), c.loaded.begin(), c.loaded.end());
         std::vector<std::string> bySettings = {folder.file("in.wav"), folder.file("set.wav"),
                                                "--force", "--quiet"};
-        bySettings.insert(bySettings.end(), c.saved.begin(), c.saved.end());
-        bySettings.insert(bySettings.end(), c.loaded.begin(), c.loaded.end());
+        bySettings.insert(bySettings.end(), c.equivalent.begin(), c.equivalent.end());
         ASSERT_EQ(runRender(byPreset, folder.path()).exitCode, 0);
         ASSERT_EQ(runRender(bySettings, folder.path()).exitCode, 0);
         EXPECT_EQ(fileText(folder.file("preset.wav")), fileText(folder.file("set.wav")));

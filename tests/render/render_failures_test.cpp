@@ -242,10 +242,10 @@ TEST(RenderFailures, AFailedReplacementKeepsTheOldFile) {
 }
 
 TEST(RenderFailures, AWriteFailureInABatchFailsThatFileAlone) {
-    // -j 1 renders in name order; each output's writer closes its descriptor once, after its
-    // last write, and the second file's close fails.
+    // -j 1 renders in name order; the second file's output fails at its first close or its
+    // sync, counted in a run without the fault.
     ScratchFolder folder;
-    const std::string out = folder.file("out") + "/";
+    const std::string out = folder.file("out") + "/", log = folder.file("calls.log");
     for (const char* name : {"a.wav", "b.wav", "c.wav"})
         writeAudio(folder.file(name),
                    toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 3000, 16));
@@ -259,21 +259,39 @@ TEST(RenderFailures, AWriteFailureInABatchFailsThatFileAlone) {
                                            "1",
                                            "--plugin",
                                            PASSTHROUGH_MODULE};
-    for (const InjectedFault& fault :
-         {InjectedFault{"close", "EIO", 2, 1}, InjectedFault{"fsync", "EIO", 1, 1}}) {
-        SCOPED_TRACE(fault.call);
-        InjectionSetup setup{FAULT_INJECTION_LIBRARY, out, fault, "", -1, ""};
-        const ToolRun run = finishRender(
+    auto run = [&](const InjectedFault& fault, const std::string& logPath) {
+        const InjectionSetup setup{FAULT_INJECTION_LIBRARY, out, fault, logPath, -1, ""};
+        return finishRender(
             startInjected(RENDER_TOOL, args, setup, folder.file(".stdout"), folder.file(".stderr")),
             folder.path(), 60);
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_NE(run.err.find("b.wav"), std::string::npos) << run.err;
-        EXPECT_NE(run.out.find("2 rendered, 0 skipped, 1 failed"), std::string::npos) << run.out;
+    };
+    auto outputs = [&] {
         std::set<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(out))
             names.insert(entry.path().filename().string());
-        EXPECT_EQ(names, (std::set<std::string>{"a.wav", "c.wav"}));
-        for (const std::string& name : names)
+        return names;
+    };
+    ASSERT_EQ(run({}, log).exitCode, 0);
+    struct stat b;
+    ASSERT_EQ(stat((out + "b.wav").c_str(), &b), 0);
+    std::map<std::string, long> before; // each call's count before b.wav's first
+    std::map<std::string, bool> seen;
+    for (const LoggedCall& call : loggedCalls(log)) {
+        if (call.inode == uint64_t(b.st_ino)) seen[call.call] = true;
+        if (!seen[call.call]) ++before[call.call];
+    }
+    for (const std::string& name : outputs())
+        std::filesystem::remove(out + name);
+    for (const char* call : {"close", "fsync"}) {
+        SCOPED_TRACE(call);
+        ASSERT_TRUE(seen[call]);
+        const ToolRun failed = run({call, "EIO", before[call], 1}, "");
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_NE(failed.err.find("b.wav"), std::string::npos) << failed.err;
+        EXPECT_NE(failed.out.find("2 rendered, 0 skipped, 1 failed"), std::string::npos)
+            << failed.out;
+        EXPECT_EQ(outputs(), (std::set<std::string>{"a.wav", "c.wav"}));
+        for (const std::string& name : outputs())
             std::filesystem::remove(out + name);
     }
 }

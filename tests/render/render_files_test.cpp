@@ -105,7 +105,7 @@ TEST(RenderFiles, ForceKeepsTheReplacedFilesPermissions) {
     EXPECT_EQ(folder.names(), (std::set<std::string>{"in.wav", "out.wav", "out.fxp"}));
 }
 
-TEST(RenderFiles, AKilledRenderOrALostReportLeavesNoFile) {
+TEST(RenderFiles, AKilledRenderLeavesNoFileAndALostReportLosesOnlyTheReport) {
     ScratchFolder folder;
     writeAudio(folder.file("in.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 4410));
     const std::set<std::string> before = folder.names();
@@ -119,9 +119,10 @@ TEST(RenderFiles, AKilledRenderOrALostReportLeavesNoFile) {
     const ToolRun full = runRender(
         {folder.file("in.wav"), folder.file("out.wav"), "--save-preset", folder.file("out.fxp")},
         folder.path(), "/dev/full");
-    EXPECT_EQ(full.exitCode, 1);
-    EXPECT_EQ(full.err, "corvalith2-render: cannot write the report: No space left on device\n");
-    EXPECT_EQ(folder.names(), before);
+    EXPECT_EQ(full.exitCode, 0);
+    EXPECT_EQ(full.err, "corvalith2-render: warning: cannot write the report: No space left on "
+                        "device; the outputs are written\n");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"in.wav", "out.wav", "out.fxp"}));
     const ToolRun list = runRender({"--list"}, folder.path(), "/dev/full");
     EXPECT_EQ(list.exitCode, 1);
     EXPECT_EQ(list.err, "corvalith2-render: cannot write the list: No space left on device\n");

@@ -124,13 +124,14 @@ TEST(RenderOutput, EqualsThePluginsProcessingCallsWithTheSameSeeds) {
          300,
          {{5, 0.7f}, {6, 0.5f}}},
     };
+    // --keep-delay writes the plug-in's output as it comes, as a host does.
     ScratchFolder folder;
     const AudioData input = toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 2 * 48000 + 77);
     writeAudio(folder.file("in.wav"), input);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string out = folder.file(std::string(c.what) + ".wav");
-        std::vector<std::string> args = {folder.file("in.wav"), out, "--quiet"};
+        std::vector<std::string> args = {folder.file("in.wav"), out, "--quiet", "--keep-delay"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const ToolRun run = runRender(args, folder.path());
         ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -149,6 +150,66 @@ TEST(RenderOutput, EqualsThePluginsProcessingCallsWithTheSameSeeds) {
         EXPECT_FALSE(sameBits(rendered.samples, c.outputSubtype == SF_FORMAT_FLOAT
                                                     ? roundedToFloat(otherSeeds)
                                                     : otherSeeds));
+    }
+}
+
+TEST(RenderOutput, AlignedOutputIsTheRawStreamOneFrameEarlierAndAsLongAsTheInput) {
+    // The clipper runs one frame late: by default that frame is taken off the start and one
+    // frame of silence is fed after the input, so frame n holds input frame n processed.
+    ScratchFolder folder;
+    const AudioData input = toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 3000);
+    writeAudio(folder.file("in.wav"), input);
+    for (const char* block : {"512", "1"}) {
+        SCOPED_TRACE(block);
+        const std::string in = folder.file("in.wav"), raw = folder.file("raw.wav"),
+                          aligned = folder.file("aligned.wav");
+        ASSERT_EQ(runRender({in, raw, "--quiet", "--force", "--keep-delay", "--block", block,
+                             "--precision", "32"},
+                            folder.path())
+                      .exitCode,
+                  0);
+        const ToolRun run =
+            runRender({in, aligned, "--json", "--force", "--block", block, "--precision", "32"},
+                      folder.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const auto report = nlohmann::json::parse(run.out);
+        EXPECT_EQ(report["alignment"]["plugin_delay_frames"], 1);
+        EXPECT_EQ(report["alignment"]["compensated"], true);
+        const std::vector<double> rawSamples = readAudio(raw).samples;
+        const std::vector<double> alignedSamples = readAudio(aligned).samples;
+        ASSERT_EQ(alignedSamples.size(), input.samples.size());
+        EXPECT_TRUE(sameBits(std::vector<double>(alignedSamples.begin(), alignedSamples.end() - 2),
+                             std::vector<double>(rawSamples.begin() + 2, rawSamples.end())));
+        // The last frame is the last input frame, which comes out on the silence after it.
+        AudioData longer = input;
+        longer.samples.insert(longer.samples.end(), {0.0, 0.0});
+        const std::vector<double> expected =
+            roundedToFloat(processedByPlugin<float>(longer, std::atoi(block), {}));
+        EXPECT_TRUE(sameBits(std::vector<double>(alignedSamples.end() - 2, alignedSamples.end()),
+                             std::vector<double>(expected.end() - 2, expected.end())));
+    }
+}
+
+TEST(RenderOutput, TheTwentyFourBitModesAreWrittenAtTwentyFourBitsWithNothingAdded) {
+    // Their stream sits on the 24-bit grid: the file holds the plug-in's own samples exactly.
+    // (Zell writes its value before the rounding it chose, which is off the grid: it is
+    // dithered like any other stream.)
+    ScratchFolder folder;
+    const AudioData input = toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 9000);
+    writeAudio(folder.file("in.wav"), input);
+    const char* values[] = {"0", "0.2", "0.4", "0.6"};
+    for (int mode = 0; mode < 4; ++mode) {
+        SCOPED_TRACE(kDitherLabels[size_t(mode)]);
+        const std::string out = folder.file(kDitherLabels[size_t(mode)] + ".wav");
+        const ToolRun run =
+            runRender({folder.file("in.wav"), out, "--json", "--keep-delay", "--bits", "24",
+                       "--set", std::string("Dither=") + values[mode]},
+                      folder.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(nlohmann::json::parse(run.out)["dither"]["applied"], "none");
+        EXPECT_TRUE(sameBits(
+            readAudio(out).samples,
+            processedByPlugin<double>(input, 512, {{6, std::strtof(values[mode], nullptr)}})));
     }
 }
 
@@ -201,7 +262,7 @@ TEST(RenderOutput, PcmAndFlacKeepTheSamplesThroughAPassThroughPlugin) {
          "out.aiff",
          SF_FORMAT_AIFF | SF_FORMAT_PCM_24,
          24},
-        {"mono 24-bit WAV to stereo",
+        {"mono 24-bit WAV stays mono",
          SF_FORMAT_WAV | SF_FORMAT_PCM_24,
          1,
          24,
@@ -209,11 +270,19 @@ TEST(RenderOutput, PcmAndFlacKeepTheSamplesThroughAPassThroughPlugin) {
          "out.wav",
          SF_FORMAT_WAV | SF_FORMAT_PCM_24,
          24},
+        {"mono 24-bit WAV to stereo",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+         1,
+         24,
+         {"--channels", "2"},
+         "out.wav",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+         24},
         {"float WAV to 24-bit FLAC",
          SF_FORMAT_WAV | SF_FORMAT_FLOAT,
          2,
          0,
-         {"--format", "flac", "--bits", "24"},
+         {"--format", "flac", "--bits", "24", "--dither", "none"},
          "out.flac",
          SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
          24},
@@ -221,10 +290,26 @@ TEST(RenderOutput, PcmAndFlacKeepTheSamplesThroughAPassThroughPlugin) {
          SF_FORMAT_WAV | SF_FORMAT_FLOAT,
          2,
          0,
-         {"--bits", "16"},
+         {"--bits", "16", "--dither", "none"},
          "out.wav",
          SF_FORMAT_WAV | SF_FORMAT_PCM_16,
          16},
+        {"16-bit extensible WAV to plain WAV",
+         SF_FORMAT_WAVEX | SF_FORMAT_PCM_16,
+         2,
+         16,
+         {},
+         "out-named-without-extension",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         16},
+        {"24-bit FLAC to WAV by the output's name",
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+         2,
+         24,
+         {},
+         "out.wav",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+         24},
         {"16-bit FLAC to float WAV",
          SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
          2,
@@ -246,11 +331,12 @@ TEST(RenderOutput, PcmAndFlacKeepTheSamplesThroughAPassThroughPlugin) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const AudioData rendered = readAudio(folder.file(c.outName));
         EXPECT_EQ(rendered.format, c.outputFormat);
-        EXPECT_EQ(rendered.channels, 2);
+        const bool keptMono = c.inputChannels == 1 && c.options.empty();
+        EXPECT_EQ(rendered.channels, keptMono ? 1 : 2);
         EXPECT_EQ(rendered.sampleRate, 44100);
         std::vector<double> expected;
         for (int64_t f = 0; f < input.frames(); ++f)
-            for (int channel = 0; channel < 2; ++channel) {
+            for (int channel = 0; channel < (keptMono ? 1 : 2); ++channel) {
                 double v =
                     input.samples[f * c.inputChannels + (c.inputChannels == 2 ? channel : 0)];
                 v = double(float(v)); // the plug-in's 32-bit call
@@ -412,7 +498,10 @@ TEST(RenderRefusals, EachFailsWithOneLineAndLeavesNoFileBehind) {
         {{in, out, "--preset", in}, {"refused", "not a VST program file"}},
         {{in, folder.file("out.flac"), "--format", "flac", "--bits", "32f"},
          {"cannot hold 32-bit float", "--bits 16 or 24"}},
-        {{in, folder.file("out.flac")}, {"named as FLAC", "--format"}},
+        {{in, folder.file("out.flac")}, {"FLAC", "cannot hold 32-bit float", "--bits 16 or 24"}},
+        {{in, folder.file("out.mp3")}, {"cannot write .mp3 files", "FLAC (.flac)", "--format"}},
+        {{in, folder.file("out.wav"), "--format", "flac", "--bits", "16"},
+         {"named as WAV", "--format"}},
         {{in, folder.file("no-such-folder/out.wav")}, {"cannot create a file in"}},
         {{in, out, "--save-preset", folder.file("good.fxp")}, {"good.fxp exists"}},
         {{folder.file("cut.flac"), out, "--format", "wav"},

@@ -151,3 +151,33 @@ TEST(ConcurrentHostCalls, AudioAutomationAndUiThreadsShareOneInstanceWithoutRace
     EXPECT_EQ(plugin->getChunk(), chunkOf(restored));
     plugin->setActive(false);
 }
+
+// A host that sets the sample rate while audio runs (outside what hosts are meant to do, but
+// seen): each block is processed at one rate or the other, with no race on it.
+TEST(ConcurrentHostCalls, TheSampleRateSetDuringProcessingIsReadWholeOncePerCall) {
+    std::string error;
+    const auto module = PluginModule::load(modulePath(), error);
+    ASSERT_TRUE(module) << error;
+    const auto plugin = PluginInstance::create(*module, error);
+    ASSERT_TRUE(plugin) << error;
+    plugin->setSampleRate(48000.0f);
+    plugin->setBlockSize(kFrames);
+    plugin->setActive(true);
+    StartLine start(2);
+    std::atomic<bool> audioDone{false};
+    std::atomic<int> nonFiniteBlocks{0};
+    std::thread audio([&] {
+        start.arriveAndWait();
+        for (int block = 0; block < kAudioBlocks; ++block)
+            if (!processBlockFinite<float>(*plugin, block)) nonFiniteBlocks.fetch_add(1);
+        audioDone.store(true);
+    });
+    std::thread host([&] {
+        start.arriveAndWait();
+        for (int round = 0; !audioDone.load(); ++round)
+            plugin->setSampleRate(round % 2 ? 44100.0f : 96000.0f);
+    });
+    audio.join();
+    host.join();
+    EXPECT_EQ(nonFiniteBlocks.load(), 0);
+}

@@ -43,8 +43,18 @@ const char* statusName(RenderStatus status) {
     return "failed";
 }
 
+json settingsJson(const std::vector<AppliedSetting>& settings) {
+    json list = json::array();
+    for (const AppliedSetting& setting : settings)
+        list.push_back(
+            {{"name", setting.name}, {"value", setting.value}, {"display", setting.display}});
+    return list;
+}
+
 json fileJson(const FileResult& file) {
-    json object = {{"status", statusName(file.status)}};
+    json object = {{"report_version", kReportVersion}, {"status", statusName(file.status)}};
+    if (!file.replacedExisting.empty()) object["replaced_existing"] = file.replacedExisting;
+    if (!file.recovered.empty()) object["recovered"] = file.recovered;
     if (!isMeasured(file)) {
         object["input"] = {{"path", absolutePath(file.input)}};
         object["output"] = {{"path", absolutePath(file.output)}};
@@ -61,7 +71,12 @@ json fileJson(const FileResult& file) {
     object["input_channels"] = r.inputChannels;
     object["frames"] = r.frames;
     object["duration_seconds"] = rounded(r.seconds(), 6);
+    object["metadata"] = {{"carried", r.metadataCarried}, {"dropped", r.metadataDropped}};
+    object["settings"] = settingsJson(r.settings);
+    object["output"]["channels"] = r.outputChannels;
+    object["output"]["bits"] = r.outputBits;
     if (file.status != RenderStatus::Rendered) return object; // measured, not rendered
+    addDeliveryJson(object, r.delivery);
     object["precision"] = r.precision;
     object["block_size"] = r.blockSize;
     object["clipped_samples"] = r.clippedSamples;
@@ -123,20 +138,22 @@ std::string batchJsonLines(const std::vector<FileResult>& files, const AlbumSumm
                             {"input_loudness_lufs", rounded(album.inputLufs, 3)},
                             {"output_loudness_lufs", rounded(album.outputLufs, 3)},
                             {"highest_true_peak_dbtp", rounded(album.highestTruePeakDbtp, 3)}}}};
-    return lines + dumped({{"summary", summary}}, -1);
+    return lines + dumped({{"report_version", kReportVersion}, {"summary", summary}}, -1);
 }
 
 std::string fileText(const FileResult& file) {
     std::string text = file.input + " -> " + file.output;
     if (file.status == RenderStatus::Failed) return text + ": failed: " + file.error + "\n";
     if (file.status == RenderStatus::Skipped) text += ": skipped, the output exists";
+    if (!file.replacedExisting.empty())
+        text += " (rendered again: the existing output " + file.replacedExisting + ")";
     if (!isMeasured(file)) return text + "\n";
     const RenderReport& r = file.report;
     text += formatted(" (%.2f s)\n", r.seconds());
     text += levelsLine("input ", r.input, r.inputRangeLu);
     text += levelsLine("output", r.output, r.outputRangeLu);
-    if (r.clippedSamples > 0)
-        text += "  " + std::to_string(r.clippedSamples) + " samples clipped\n";
+    if (r.clippedSamples > 0) text += "  " + counted(r.clippedSamples, "sample") + " clipped\n";
+    if (file.status == RenderStatus::Rendered) text += deliveryText(r.delivery, r.sampleRate);
     return text;
 }
 
@@ -144,10 +161,13 @@ std::string batchText(const std::vector<FileResult>& files, const AlbumSummary& 
     std::string text;
     for (const FileResult& file : files)
         text += fileText(file);
-    text += "Album of " + std::to_string(album.measured) + " files: input " +
-            unpaddedLevel(album.inputLufs, "LUFS") + ", output " +
-            unpaddedLevel(album.outputLufs, "LUFS") + ", highest true peak " +
-            unpaddedLevel(album.highestTruePeakDbtp, "dBTP") + "\n";
+    if (album.measured > 0)
+        text += "Album of " + counted(album.measured, "file") + ": input " +
+                unpaddedLevel(album.inputLufs, "LUFS") + ", output " +
+                unpaddedLevel(album.outputLufs, "LUFS") + ", highest true peak " +
+                unpaddedLevel(album.highestTruePeakDbtp, "dBTP") + "\n";
+    else
+        text += "No file was measured, so there are no album figures\n";
     text += std::to_string(album.rendered) + " rendered, " + std::to_string(album.skipped) +
             " skipped, " + std::to_string(album.failed) + " failed\n";
     for (const FileResult& file : files)

@@ -24,6 +24,10 @@ std::string fileText(const FileResult& file);
 // and the list of files that failed.
 std::string batchText(const std::vector<FileResult>& files, const AlbumSummary& album);
 
+// The version of the JSON report's layout (docs/report-json.md); it changes when a field
+// changes meaning or goes, not when one is added.
+constexpr int kReportVersion = 1;
+
 // One JSON document for a single rendered file.
 std::string fileJsonDocument(const FileResult& file);
 // JSON Lines: one object per file, then one summary object.

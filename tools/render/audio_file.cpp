@@ -1,5 +1,7 @@
 #include "audio_file.h"
 
+#include "container_length.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,9 +13,6 @@
 
 namespace render {
 
-namespace {
-
-// Bits per sample of an integer PCM subtype, or 0 for floats and coded formats.
 int integerBits(int subtype) {
     switch (subtype) {
     case SF_FORMAT_PCM_S8:
@@ -28,6 +27,15 @@ int integerBits(int subtype) {
     default:
         return 0;
     }
+}
+
+namespace {
+
+// Bytes per sample as a container stores it; 1 for coded formats, whose frames vary.
+int storedSampleBytes(int subtype) {
+    return subtype == SF_FORMAT_DOUBLE  ? 8
+           : subtype == SF_FORMAT_FLOAT ? 4
+                                        : std::max(1, integerBits(subtype) / 8);
 }
 
 // The 32-bit sizes of WAV and AIFF count the whole file; this leaves room for the header.
@@ -94,15 +102,34 @@ std::string subtypeName(int subtype) {
 
 int containerFor(int major, int subtype, int channels, int64_t frames) {
     if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_AIFF) return major;
-    const int bytes = subtype == SF_FORMAT_DOUBLE  ? 8
-                      : subtype == SF_FORMAT_FLOAT ? 4
-                                                   : std::max(1, integerBits(subtype) / 8);
+    const int bytes = storedSampleBytes(subtype);
     const bool fits = frames != kUnknownFrames && frames <= kMaxSampleBytes32 / bytes / channels;
     if (fits) return major;
     return major == SF_FORMAT_AIFF ? 0 : SF_FORMAT_RF64;
 }
 
-bool AudioReader::open(const std::string& path, AudioReader& reader, std::string& error) {
+// Why a file would not open, in words that do not assume the reader knows the library.
+static std::string openFailure(const std::string& path, int code) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) return std::strerror(errno);
+    if (S_ISREG(status.st_mode) && status.st_size == 0) return "the file is empty";
+    switch (code) {
+    case SF_ERR_UNRECOGNISED_FORMAT:
+        return "not an audio file in a format this program reads (WAV, RF64, W64, AIFF, FLAC, "
+               "CAF, OGG and others libsndfile knows)";
+    case SF_ERR_MALFORMED_FILE:
+        return "its header is damaged";
+    case SF_ERR_UNSUPPORTED_ENCODING:
+        return "its samples are in an encoding this program cannot read";
+    case SF_ERR_SYSTEM:
+        return std::string("cannot be opened: ") + sf_strerror(nullptr);
+    default:
+        return std::string("cannot be read: ") + sf_strerror(nullptr);
+    }
+}
+
+bool AudioReader::open(const std::string& path, AudioReader& reader, std::string& error,
+                       bool recover) {
     struct stat status;
     if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
         error = "a folder, not an audio file";
@@ -111,7 +138,7 @@ bool AudioReader::open(const std::string& path, AudioReader& reader, std::string
     reader.info_ = SF_INFO{};
     reader.file_ = sf_open(path.c_str(), SFM_READ, &reader.info_);
     if (!reader.file_) {
-        error = sf_strerror(nullptr);
+        error = openFailure(path, sf_error(nullptr));
         return false;
     }
     // A WAV or AIFF file cut short opens with the frames that are there; its header's claim
@@ -131,7 +158,54 @@ bool AudioReader::open(const std::string& path, AudioReader& reader, std::string
             reader.cutShort_ = std::to_string(claimed) + " bytes of samples, the file holds " +
                                std::to_string(there);
     }
+    // From a pipe, libsndfile takes a W64's length from a file size it does not have, and
+    // cannot read a CAF at all (its reader seeks).
+    struct stat opened;
+    const bool pipe = path == "-" && fstat(STDIN_FILENO, &opened) == 0 && !S_ISREG(opened.st_mode);
+    const int major = reader.info_.format & SF_FORMAT_TYPEMASK;
+    if (pipe && major == SF_FORMAT_CAF) {
+        error = majorName(major) + " cannot be read from a pipe: give the file's name";
+        sf_close(reader.file_);
+        reader.file_ = nullptr;
+        return false;
+    }
+    if (pipe && major == SF_FORMAT_W64) reader.lengthUnknown_ = true;
+    // The lengths libsndfile does not hold against the file: RF64's and W64's, and a header
+    // that a recorder never came back to finish.
+    DeclaredLength declared;
+    if (readDeclaredLength(path, declared)) {
+        const int64_t frameBytes =
+            storedSampleBytes(reader.info_.format & SF_FORMAT_SUBMASK) * reader.info_.channels;
+        reader.lengthMismatch_ = lengthMismatch(declared, frameBytes, reader.unfinished_);
+        reader.declaredFrames_ = declared.declaredFrames;
+        HeaderRepair repair;
+        if (reader.unfinished_ && recover && repairHeader(declared, frameBytes, repair))
+            return reader.reopenRepaired(path, std::move(repair), error);
+    }
     return true;
+}
+
+bool AudioReader::reopenRepaired(const std::string& path, HeaderRepair repair, std::string& error) {
+    const int64_t frames = repair.frames;
+    sf_close(file_);
+    info_ = SF_INFO{};
+    file_ = RepairedFile::open(path, std::move(repair), info_, repaired_);
+    if (!file_) {
+        error = sf_strerror(nullptr);
+        return false;
+    }
+    lengthMismatch_.clear();
+    unfinished_ = false;
+    cutShort_.clear();
+    recovered_ = "was never finished: " + std::to_string(frames) +
+                 " frames read to the end of the file (--recover)";
+    return true;
+}
+
+bool AudioReader::holdsWhatItAnnounces(std::string& error) const {
+    if (lengthMismatch_.empty()) return true;
+    error = lengthMismatch_;
+    return false;
 }
 
 int64_t AudioReader::announcedFrames() const {
@@ -139,6 +213,13 @@ int64_t AudioReader::announcedFrames() const {
 }
 
 bool AudioReader::readWhole(int64_t framesRead, std::string& error) const {
+    if (!holdsWhatItAnnounces(error)) return false;
+    // Some writers count RF64's samples over all channels rather than per channel.
+    if (declaredFrames_ > framesRead && declaredFrames_ != framesRead * info_.channels) {
+        error = "is cut short: its header announces " + std::to_string(declaredFrames_) +
+                " frames, " + std::to_string(framesRead) + " could be read";
+        return false;
+    }
     if (!cutShort_.empty()) {
         error = "is cut short: its header announces " + cutShort_;
         return false;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "container_length.h"
+
 #include <sndfile.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@ int majorFromFormatOption(const std::string& format);
 // The major format a file name's extension names (.wav, .flac, .aif, .aiff), or 0.
 int majorFromExtension(const std::string& path);
 std::string majorName(int major);
+// Bits per sample of an integer PCM subtype, or 0 for floats and coded formats.
+int integerBits(int subtype);
 std::string subtypeName(int subtype);
 
 // The container that holds frames (kUnknownFrames: not known before the end) of the subtype:
@@ -28,7 +33,10 @@ int containerFor(int major, int subtype, int channels, int64_t frames);
 // exactly 2^-31 after libsndfile widens it to 32 bits, so every sample arrives unrounded.
 class AudioReader {
   public:
-    static bool open(const std::string& path, AudioReader& reader, std::string& error);
+    // With recover, a header that was never finished is read as if finished for the whole
+    // frames the file holds (recovered() then says so) instead of refused.
+    static bool open(const std::string& path, AudioReader& reader, std::string& error,
+                     bool recover = false);
     AudioReader() = default;
     ~AudioReader();
     AudioReader(const AudioReader&) = delete;
@@ -42,12 +50,24 @@ class AudioReader {
     // False, with a reason, if a read failed or the file ended before what its header
     // announces (a file cut short or damaged), given the frames read in all.
     bool readWhole(int64_t framesRead, std::string& error) const;
+    // False, with a reason, if the header announces more than the file holds, or no samples
+    // where samples follow (a header that was never finished): known as soon as it is open.
+    bool holdsWhatItAnnounces(std::string& error) const;
+    // What --recover did, or nothing.
+    const std::string& recovered() const { return recovered_; }
 
   private:
+    bool reopenRepaired(const std::string& path, HeaderRepair repair, std::string& error);
+
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};
     std::string cutShort_; // the header's claim that the file could not meet, if any
     bool lengthUnknown_ = false;
+    std::string lengthMismatch_; // what the container's own lengths say against the file
+    bool unfinished_ = false;
+    int64_t declaredFrames_ = -1; // a frame count the header gives besides its sizes
+    std::string recovered_;
+    std::unique_ptr<RepairedFile> repaired_;
     std::vector<int32_t> intScratch_;
     std::vector<float> floatScratch_;
 };

@@ -15,21 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A folder's audio files, by name; hidden files (such as another render's partial output)
-// and files of other kinds are left out.
-std::vector<std::string> audioFilesIn(const std::string& folder, std::string& error) {
-    std::vector<std::string> found;
-    std::error_code failure;
-    for (const auto& entry : fs::directory_iterator(folder, failure)) {
-        const std::string name = entry.path().filename().string();
-        if (name[0] != '.' && majorFromExtension(name) && entry.is_regular_file(failure))
-            found.push_back(entry.path().string());
-    }
-    if (failure) error = "cannot read the folder " + folder + ": " + failure.message();
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 int inputMajor(const std::string& path) {
     if (const int named = majorFromExtension(path)) return named;
     if (path == "-") return 0; // standard input is read once, by the render
@@ -49,7 +34,27 @@ std::string outputFor(const Options& options, const std::string& input) {
 
 } // namespace
 
-bool planBatch(const Options& options, std::vector<FileResult>& files, std::string& error) {
+std::vector<std::string> audioFilesIn(const std::string& folder, std::string& error,
+                                      std::vector<std::string>& skipped) {
+    std::vector<std::string> found;
+    std::error_code failure;
+    for (const auto& entry : fs::directory_iterator(folder, failure)) {
+        const std::string name = entry.path().filename().string();
+        if (name[0] == '.' || !majorFromExtension(name)) continue;
+        // A link that leads nowhere (or round in a loop) is this entry's trouble alone.
+        std::error_code unreadable;
+        if (entry.is_regular_file(unreadable))
+            found.push_back(entry.path().string());
+        else if (unreadable)
+            skipped.push_back(entry.path().string() + ": " + unreadable.message());
+    }
+    if (failure) error = "cannot read the folder " + folder + ": " + failure.message();
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool planBatch(const Options& options, std::vector<FileResult>& files, std::string& error,
+               std::vector<std::string>& skipped) {
     std::vector<std::string> inputs;
     for (const std::string& named : options.files) {
         std::error_code failure;
@@ -57,7 +62,7 @@ bool planBatch(const Options& options, std::vector<FileResult>& files, std::stri
             inputs.push_back(named);
             continue;
         }
-        const std::vector<std::string> found = audioFilesIn(named, error);
+        const std::vector<std::string> found = audioFilesIn(named, error, skipped);
         if (!error.empty()) return false;
         inputs.insert(inputs.end(), found.begin(), found.end());
     }

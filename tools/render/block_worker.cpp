@@ -14,8 +14,6 @@ constexpr int64_t kChunkFrames = 8192;
 BlockWorker::BlockWorker(int channels, std::vector<Consumer> consumers)
     : channels_(channels), consumers_(std::move(consumers)), ring_(kRingChunks),
       consumed_(consumers_.size(), 0) {
-    for (Chunk& chunk : ring_)
-        chunk.samples.resize(static_cast<size_t>(kChunkFrames * channels_));
     for (size_t i = 0; i < consumers_.size(); ++i)
         threads_.emplace_back([this, i] { run(i); });
 }
@@ -27,6 +25,9 @@ BlockWorker::~BlockWorker() {
 void BlockWorker::push(const double* interleaved, int64_t frames) {
     while (frames > 0) {
         Chunk& chunk = ring_[filling_ % kRingChunks];
+        // Made when first filled: a short file needs one chunk of the ring's megabytes.
+        if (chunk.samples.empty())
+            chunk.samples.resize(static_cast<size_t>(kChunkFrames * channels_));
         const int64_t taken = std::min(frames, kChunkFrames - chunk.frames);
         std::copy(interleaved, interleaved + taken * channels_,
                   chunk.samples.begin() + chunk.frames * channels_);

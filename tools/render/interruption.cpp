@@ -72,8 +72,4 @@ void forgetRemovedOnInterruption(int slot) {
     if (slot >= 0 && slot < kSlots) slotState[slot].store(0);
 }
 
-void finishWhateverTheSignals() {
-    ++publishing;
-}
-
 } // namespace render

@@ -22,8 +22,4 @@ class PublishingOutputs {
 int removedOnInterruption(const char* path);
 void forgetRemovedOnInterruption(int slot);
 
-// From here on signals no longer end the run: its outputs are about to get their names, and
-// nothing after that may be left half done.
-void finishWhateverTheSignals();
-
 } // namespace render

@@ -9,7 +9,7 @@ double decibels(double amplitude) {
     return amplitude > 0.0 ? 20.0 * std::log10(amplitude) : -HUGE_VAL;
 }
 
-LoudnessMeter::LoudnessMeter(int channels, int sampleRate)
+LoudnessMeter::LoudnessMeter(int channels, int sampleRate, bool dualMono)
     : channelScratch_(static_cast<size_t>(channels)), channels_(channels) {
     const auto rate = static_cast<unsigned long>(sampleRate);
     const auto all = static_cast<unsigned>(channels);
@@ -17,7 +17,7 @@ LoudnessMeter::LoudnessMeter(int channels, int sampleRate)
     parts_.push_back(ebur128_init(all, rate, EBUR128_MODE_S | EBUR128_MODE_LRA));
     for (int channel = 0; channel < channels; ++channel)
         parts_.push_back(ebur128_init(1, rate, EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK));
-    if (channels == 1)
+    if (channels == 1 && dualMono)
         for (int part : {kIntegratedPart, kShortTermPart})
             if (parts_[part]) ebur128_set_channel(parts_[part], 0, EBUR128_DUAL_MONO);
 }
@@ -89,13 +89,20 @@ double LoudnessMeter::lastTruePeak(int channel) const {
 void LoudnessMeter::keepOnlyIntegrated() {
     for (size_t part = kShortTermPart; part < parts_.size(); ++part)
         if (parts_[part]) ebur128_destroy(&parts_[part]);
-    channelScratch_.clear();
+    channelScratch_ = {};
+    // The integrated part's filter and window, sized by the rate and the channels (about 1 MB
+    // for stereo at 44.1 kHz), are not needed for the finished gating blocks, which a change
+    // of parameters keeps: the smallest the library takes leaves the blocks' energies alone.
+    ebur128_state*& integrated = parts_[kIntegratedPart];
+    if (integrated &&
+        ebur128_change_parameters(integrated, 1, kSmallestRate) == EBUR128_ERROR_NOMEM)
+        ebur128_destroy(&integrated); // no longer valid: the album's figure becomes unknown
 }
 
 double LoudnessMeter::combinedLoudness(const std::vector<const LoudnessMeter*>& meters) {
     std::vector<ebur128_state*> states;
     for (const LoudnessMeter* meter : meters) {
-        if (meter->nonFinite_ > 0) return NAN;
+        if (meter->nonFinite_ > 0 || !meter->parts_[kIntegratedPart]) return NAN;
         states.push_back(meter->parts_[kIntegratedPart]);
     }
     double loudness = -HUGE_VAL;

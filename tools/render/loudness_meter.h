@@ -18,7 +18,8 @@ struct Levels {
 };
 
 // Sample peak, true peak, integrated loudness and loudness range of one file's worth of
-// frames. A single channel counts as mono played on both loudspeakers. NaN or infinite samples
+// frames. A single channel counts as one channel, as a mono file is read, or with dualMono as
+// mono played on both loudspeakers. NaN or infinite samples
 // leave the loudness unmeasurable (NaN): the meter's gating would otherwise drop them silently.
 // The meter is made of parts that each take every frame in order and are independent of one
 // another, so that each can run on a thread of its own: the integrated loudness, the
@@ -30,7 +31,7 @@ class LoudnessMeter {
   public:
     static constexpr int kIntegratedPart = 0, kShortTermPart = 1, kFirstPeakPart = 2;
 
-    LoudnessMeter(int channels, int sampleRate);
+    LoudnessMeter(int channels, int sampleRate, bool dualMono = false);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
@@ -65,6 +66,7 @@ class LoudnessMeter {
     int64_t nonFiniteSamples() const { return nonFinite_; }
 
   private:
+    static constexpr unsigned long kSmallestRate = 16; // the least libebur128 measures
     std::vector<ebur128_state*> parts_;
     std::vector<std::vector<double>> channelScratch_;
     int channels_;

@@ -3,6 +3,7 @@
 #include "pending_output.h"
 #include "render_job.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ namespace render {
 // The picture's size, and the colours of what it draws, as red, green, blue in 0..1.
 struct PlotStyle {
     static constexpr int kWidth = 1600, kHeight = 900;
+    // Up to this many files get a panel each, in a grid; more are summarised, a point each.
+    static constexpr size_t kMostPanels = 9;
     struct Colour {
         double red, green, blue;
     };
@@ -31,7 +34,9 @@ PanelGrid panelGrid(size_t files);
 
 // Draws, for each file that has a loudness curve, a panel of its short-term loudness before
 // and after on one time axis, its output's true-peak envelope and where output samples
-// clipped; as PNG or SVG by the name's ending, into output, which is left to be published.
+// clipped; for more files than a grid of panels keeps legible, one summary of every file's
+// loudness before and after and true peak. As PNG or SVG by the name's ending, into output,
+// which is left to be published.
 bool drawPlot(const std::vector<const FileResult*>& files, const std::string& path, bool replace,
               PendingOutput& output, std::string& error);
 

@@ -1,5 +1,7 @@
 #include "parameter_settings.h"
 
+#include "suggestion.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -101,7 +103,13 @@ bool resolveSetting(const vsthost::PluginInstance& plugin, const std::string& te
     for (int32_t i = 0; i < plugin.numParameters() && index < 0; ++i)
         if (equalIgnoringCase(trimmed(plugin.parameterName(i)), name)) index = i;
     if (index < 0) {
-        error = "--set " + text + ": unknown parameter '" + name + "' (" + validNames(plugin) + ")";
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < plugin.numParameters(); ++i)
+            names.push_back(trimmed(plugin.parameterName(i)));
+        const std::string suggestion = closestMatch(name, names);
+        error = "--set " + text + ": unknown parameter '" + name + "'" +
+                (suggestion.empty() ? " (" + validNames(plugin) + ")"
+                                    : " (did you mean " + suggestion + "?)");
         return false;
     }
     const std::string parameterName = plugin.parameterName(index);

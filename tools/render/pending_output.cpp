@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,7 +73,7 @@ bool checkDestination(const std::string& path, bool replace, std::string& error)
         return false;
     }
     if (!replace) {
-        error = path + " exists (give --force to replace it)";
+        error = path + " exists (give --force to replace it, or --skip-existing to keep it)";
         return false;
     }
     return true;
@@ -90,6 +91,17 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 bool PendingOutput::create(const std::string& destination, bool replace, PendingOutput& output,
                            std::string& error) {
+    if (destination == kStandardOutput) {
+        output.discard();
+        output.destination_ = destination;
+        output.toStandardOutput_ = true;
+        const char* folder = std::getenv("TMPDIR");
+        output.fd_ =
+            open(folder && *folder ? folder : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (output.fd_ >= 0) return true;
+        error = std::string("cannot create a temporary file for standard output: ") + errnoText();
+        return false;
+    }
     if (nameOf(destination).empty()) {
         error = destination + " names a folder, not a file";
         return false;
@@ -152,7 +164,32 @@ bool PendingOutput::writeAll(const void* data, size_t size, std::string& error) 
     return true;
 }
 
+bool PendingOutput::copyToStandardOutput(std::string& error) {
+    char buffer[1 << 16];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(fd_, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = "cannot read back the output: " + errnoText();
+            return false;
+        }
+        if (got == 0) return true;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put =
+                write(STDOUT_FILENO, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                error = "cannot write to standard output: " + errnoText();
+                return false;
+            }
+            done += put;
+        }
+        at += got;
+    }
+}
+
 bool PendingOutput::prepare(std::string& error) {
+    if (toStandardOutput_) return true;
     if (!checkDestination(destination_, replace_, error)) return false;
     struct stat existing;
     if (lstat(destination_.c_str(), &existing) == 0 && fchmod(fd_, existing.st_mode & 07777) != 0) {
@@ -182,12 +219,15 @@ bool PendingOutput::linkInPlace(const std::string& name, std::string& error) {
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
     }
-    error = errno == EEXIST ? destination_ + " exists (give --force to replace it)"
-                            : "cannot create " + destination_ + ": " + errnoText();
+    error =
+        errno == EEXIST
+            ? destination_ + " exists (give --force to replace it, or --skip-existing to keep it)"
+            : "cannot create " + destination_ + ": " + errnoText();
     return false;
 }
 
 bool PendingOutput::publish(std::string& error) {
+    if (toStandardOutput_) return copyToStandardOutput(error);
     struct stat status;
     placedNew_ = !replace_ || lstat(destination_.c_str(), &status) != 0;
     if (placedNew_) {

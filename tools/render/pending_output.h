@@ -10,6 +10,10 @@ namespace render {
 // nothing behind. It gets its name only when it is published.
 class PendingOutput {
   public:
+    // The destination that stands for standard output: the file is written without a name in
+    // the folder for temporary files and copied out whole when it is published.
+    static constexpr const char* kStandardOutput = "-";
+
     // Refuses a destination that is not a regular file, or that exists unless replace.
     static bool create(const std::string& destination, bool replace, PendingOutput& output,
                        std::string& error);
@@ -33,6 +37,7 @@ class PendingOutput {
 
   private:
     bool linkInPlace(const std::string& name, std::string& error);
+    bool copyToStandardOutput(std::string& error);
     void discard();
 
     std::string destination_;
@@ -42,6 +47,7 @@ class PendingOutput {
     bool replace_ = false;
     bool published_ = false;
     bool placedNew_ = false; // published where no file was
+    bool toStandardOutput_ = false;
     int fd_ = -1;
 };
 

@@ -2,8 +2,10 @@
 
 #include "program_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace render {
 
@@ -47,19 +49,59 @@ bool applyProgram(const vsthost::PluginInstance& plugin, const ProgramFile& prog
     return valuesInRange(plugin, parameterValues(plugin), error);
 }
 
+float littleEndianFloat(const std::vector<uint8_t>& bytes, size_t at) {
+    const uint32_t bits = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 |
+                          uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24;
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The parameters whose values the plug-in does not hold as the program gives them. A chunk is
+// read as one little-endian float a parameter where it has that size; any other chunk can only
+// be compared whole.
+std::vector<std::string> notTaken(const vsthost::PluginInstance& plugin,
+                                  const ProgramFile& program) {
+    std::vector<std::string> names;
+    const auto numParams = static_cast<size_t>(plugin.numParameters());
+    if (program.holdsChunk && program.chunk.size() != 4 * numParams) {
+        const std::vector<uint8_t> held = plugin.getChunk(true);
+        if (!std::equal(held.begin(), held.end(), program.chunk.begin()))
+            names.push_back("the chunk");
+        return names;
+    }
+    for (size_t i = 0; i < numParams; ++i) {
+        const float given =
+            program.holdsChunk ? littleEndianFloat(program.chunk, 4 * i) : program.parameters.at(i);
+        if (!sameBits(plugin.getParameter(static_cast<int32_t>(i)), given))
+            names.push_back(plugin.parameterName(static_cast<int32_t>(i)));
+    }
+    return names;
+}
+
 } // namespace
 
-bool loadPreset(const vsthost::PluginInstance& plugin, const std::string& path,
+bool readPreset(const std::string& path, const AEffect& effect, ProgramFile& program,
                 std::string& error) {
     std::vector<uint8_t> bytes;
     if (!readProgramFileBytes(path, bytes, error)) {
         error = "cannot read preset " + path + ": " + error;
         return false;
     }
-    ProgramFile program;
-    if (!decodeProgramFile(bytes, program, error) ||
-        !programFitsPlugin(program, *plugin.effect(), error) ||
-        !applyProgram(plugin, program, error)) {
+    if (!decodeProgramFile(bytes, program, error) || !programFitsPlugin(program, effect, error)) {
+        error = "preset " + path + " refused: " + error;
+        return false;
+    }
+    return true;
+}
+
+bool applyPreset(const vsthost::PluginInstance& plugin, const ProgramFile& program,
+                 const std::string& path, std::string& error) {
+    if (!applyProgram(plugin, program, error)) {
         error = "preset " + path + " refused: " + error;
         return false;
     }
@@ -111,10 +153,29 @@ std::unique_ptr<vsthost::PluginInstance> InstanceMaker::make(std::string& error)
         error = "plug-in " + path_ + ": " + error;
         return nullptr;
     }
-    if (!options_.preset.empty() && !loadPreset(*plugin, options_.preset, error)) return nullptr;
+    if (!options_.preset.empty()) {
+        // Read once, for the first instance: every file of the run gets the same settings,
+        // whatever becomes of the file meanwhile.
+        if (!preset_ && !readPreset(options_.preset, *plugin->effect(), preset_.emplace(), error)) {
+            preset_.reset();
+            return nullptr;
+        }
+        if (!applyPreset(*plugin, *preset_, options_.preset, error)) return nullptr;
+        if (!checkedPreset_) presetNotTaken_ = notTaken(*plugin, *preset_);
+        checkedPreset_ = true;
+    }
     for (const auto& setting : settings_)
         plugin->setParameter(setting.index, setting.value);
     return plugin;
+}
+
+std::vector<std::string>
+InstanceMaker::notTakenAsGiven(const vsthost::PluginInstance& plugin) const {
+    std::vector<std::string> names = presetNotTaken_;
+    for (const auto& setting : settings_)
+        if (!sameBits(plugin.getParameter(setting.index), setting.value))
+            names.push_back(plugin.parameterName(setting.index));
+    return names;
 }
 
 bool InstanceMaker::resolveSettings(const vsthost::PluginInstance& plugin, std::string& error) {

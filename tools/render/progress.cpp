@@ -21,8 +21,9 @@ void Progress::advance(int64_t frames) {
     draw(false);
 }
 
-void Progress::fileDone() {
+void Progress::fileDone(bool failed) {
     if (!shown_) return;
+    if (failed) ++filesFailed_;
     ++filesDone_;
     draw(true);
 }
@@ -40,8 +41,11 @@ void Progress::draw(bool always) {
                      std::string(static_cast<size_t>(kBarWidth - filled), ' ').c_str(), percent);
     } else {
         if (!always && now - lastDrawn_ < kRedrawInterval) return;
-        std::fprintf(stderr, "\r%d of %d files, %lld of %lld frames (%d%%)   ", filesDone_.load(),
-                     files_, static_cast<long long>(frames_.load()),
+        // A failed file's frames are never all done: the count of failures says why.
+        const int failed = filesFailed_.load();
+        const std::string failures = failed ? ", " + std::to_string(failed) + " failed" : "";
+        std::fprintf(stderr, "\r%d of %d files%s, %lld of %lld frames (%d%%)   ", filesDone_.load(),
+                     files_, failures.c_str(), static_cast<long long>(frames_.load()),
                      static_cast<long long>(totalFrames_), percent);
     }
     std::fflush(stderr);
@@ -52,7 +56,7 @@ void Progress::draw(bool always) {
 
 void Progress::clear() {
     std::lock_guard<std::mutex> lock(drawing_);
-    if (drawn_) std::fprintf(stderr, "\r%*s\r", 72, "");
+    if (drawn_) std::fprintf(stderr, "\r%*s\r", 96, "");
     drawn_ = false;
 }
 

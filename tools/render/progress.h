@@ -13,7 +13,7 @@ class Progress {
   public:
     Progress(bool shown, int files, int64_t totalFrames);
     void advance(int64_t frames);
-    void fileDone();
+    void fileDone(bool failed);
     // Clears the line, so that what is printed next starts on a clean one.
     void clear();
 
@@ -24,7 +24,7 @@ class Progress {
     const int files_;
     const int64_t totalFrames_;
     std::atomic<int64_t> frames_{0};
-    std::atomic<int> filesDone_{0};
+    std::atomic<int> filesDone_{0}, filesFailed_{0};
     std::mutex drawing_;
     std::chrono::steady_clock::time_point lastDrawn_{};
     int lastPercent_ = -1;

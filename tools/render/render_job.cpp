@@ -1,6 +1,8 @@
 #include "render_job.h"
 
 #include "audio_file.h"
+#include "delivery_chain.h"
+#include "metadata.h"
 
 #include <chrono>
 #include <cmath>
@@ -31,11 +33,94 @@ bool isKeepableSubtype(int subtype) {
     }
 }
 
+// Whether the major format holds samples of any --bits (not so a coded format, OGG or MP3).
+bool holdsAnyBits(int major, int sampleRate) {
+    for (const char* bits : {"16", "24", "32f", "64f"}) {
+        SF_INFO check{};
+        check.format = major | subtypeFromBitsOption(bits);
+        check.channels = 2;
+        check.samplerate = sampleRate;
+        if (sf_format_check(&check)) return true;
+    }
+    return false;
+}
+
+// ".mp3" for "dir/take.mp3"; empty for a name without an extension.
+std::string extensionOfName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot + 1 == path.size() ||
+        (slash != std::string::npos && dot < slash) ||
+        dot == (slash == std::string::npos ? 0 : slash + 1))
+        return "";
+    return path.substr(dot);
+}
+
+// "16", "24", "32f", "64f": the sample format of a written file, as --bits names it.
+std::string bitsOf(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return "8";
+    case SF_FORMAT_PCM_16:
+        return "16";
+    case SF_FORMAT_PCM_24:
+        return "24";
+    case SF_FORMAT_PCM_32:
+        return "32";
+    case SF_FORMAT_FLOAT:
+        return "32f";
+    case SF_FORMAT_DOUBLE:
+        return "64f";
+    default:
+        return "";
+    }
+}
+
+// One line of a broadcast-wave coding history: what this render made, through which settings.
+std::string codingHistoryLine(const vsthost::PluginInstance& plugin, const Preparation& p) {
+    std::string bits = bitsOf(p.format);
+    if (!bits.empty() && bits.back() == 'f') bits.pop_back();
+    std::string line = "A=PCM,F=" + std::to_string(p.outputRate) + ",W=" + bits +
+                       ",M=" + (p.outputChannels == 1 ? "mono" : "stereo") +
+                       ",T=" + plugin.effectName() + " (corvalith2-render)";
+    for (int32_t i = 0; i < plugin.numParameters(); ++i)
+        line += (i ? ", " : "; ") + plugin.parameterName(i) + " " + plugin.parameterDisplay(i);
+    return line;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // The output's libsndfile format: the input's, changed by --format and --bits, in a container
 // that can hold the frames.
-bool outputFormat(const Options& options, const SF_INFO& input, int64_t frames,
+bool outputFormat(const Options& options, const SF_INFO& input, int64_t inputFrames,
                   const std::string& out, int& format, std::string& error) {
-    const int major = outputMajor(options, input.format & SF_FORMAT_TYPEMASK);
+    const int channels = outputChannelsFor(options, input.channels);
+    const int rate = options.rate ? options.rate : input.samplerate;
+    const int64_t frames = inputFrames == kUnknownFrames
+                               ? kUnknownFrames
+                               : convertedFrames(inputFrames, input.samplerate, rate);
+    // A name's extension chooses the format, as it does for any audio tool; --format overrides.
+    const int named = majorFromExtension(out);
+    int major = options.format.empty() && named
+                    ? named
+                    : outputMajor(options, input.format & SF_FORMAT_TYPEMASK);
+    // One or two channels need no extensible header, which some readers still refuse.
+    if (major == SF_FORMAT_WAVEX) major = SF_FORMAT_WAV;
+    const std::string extension = extensionOfName(out);
+    if (options.format.empty() && !named && !extension.empty()) {
+        error = "cannot write " + extension +
+                " files: the formats written are WAV (.wav), FLAC (.flac) and AIFF (.aif, "
+                ".aiff); give --format wav, flac or aiff to write the name as it is";
+        return false;
+    }
+    if (!holdsAnyBits(major, input.samplerate)) {
+        error = majorName(major) + " is not written here: give --format wav, flac or aiff";
+        return false;
+    }
     const int inputSubtype = input.format & SF_FORMAT_SUBMASK;
     const int subtype = !options.bits.empty()             ? subtypeFromBitsOption(options.bits)
                         : isKeepableSubtype(inputSubtype) ? inputSubtype
@@ -47,21 +132,20 @@ bool outputFormat(const Options& options, const SF_INFO& input, int64_t frames,
     }
     SF_INFO check{};
     check.format = major | subtype;
-    check.channels = 2;
-    check.samplerate = input.samplerate;
+    check.channels = channels;
+    check.samplerate = rate;
     if (!sf_format_check(&check)) {
         error = majorName(major) + " cannot hold " + subtypeName(subtype) + " samples" +
                 (major == SF_FORMAT_FLAC ? ": give --bits 16 or 24"
                                          : ": give --bits 16, 24, 32f or 64f, or --format");
         return false;
     }
-    const int named = majorFromExtension(out);
     if (named && formatFamily(named) != formatFamily(major)) {
         error = out + " is named as " + majorName(named) + " but would be written as " +
                 majorName(major) + ": give --format to choose";
         return false;
     }
-    const int container = containerFor(major, subtype, 2, frames);
+    const int container = containerFor(major, subtype, channels, frames);
     if (!container) {
         error = majorName(major) + " cannot hold " + std::to_string(frames) + " frames of " +
                 subtypeName(subtype) + " (4 GiB): give --format wav";
@@ -71,48 +155,21 @@ bool outputFormat(const Options& options, const SF_INFO& input, int64_t frames,
     return true;
 }
 
-// Channel buffers in the processing call's sample type.
-template <class Sample> struct StereoBuffers {
-    std::vector<Sample> inL, inR, outL, outR;
-    explicit StereoBuffers(int frames)
-        : inL(static_cast<size_t>(frames)), inR(static_cast<size_t>(frames)),
-          outL(static_cast<size_t>(frames)), outR(static_cast<size_t>(frames)) {}
+} // namespace
 
-    void process(const vsthost::PluginInstance& plugin, const std::vector<double>& in, int channels,
-                 int64_t frames, std::vector<double>& out) {
-        for (int64_t f = 0; f < frames; ++f) {
-            const size_t at = static_cast<size_t>(f * channels);
-            inL[static_cast<size_t>(f)] = static_cast<Sample>(in[at]);
-            inR[static_cast<size_t>(f)] = static_cast<Sample>(in[at + (channels == 2 ? 1 : 0)]);
-        }
-        Sample* inputs[] = {inL.data(), inR.data()};
-        Sample* outputs[] = {outL.data(), outR.data()};
-        plugin.process(inputs, outputs, static_cast<int32_t>(frames));
-        out.resize(static_cast<size_t>(frames) * 2);
-        for (int64_t f = 0; f < frames; ++f) {
-            out[static_cast<size_t>(2 * f)] = outL[static_cast<size_t>(f)];
-            out[static_cast<size_t>(2 * f + 1)] = outR[static_cast<size_t>(f)];
-        }
-    }
-};
-
-// What a render needs once its input is open and its output chosen.
-struct Preparation {
-    AudioReader reader;
-    int format = 0;
-    int precision = 0;
-    AudioWriter writer;
-};
-
-// Opens the input, chooses the output's format and processing call, makes the meters and
-// creates the output, in that order: what cannot be rendered is refused before a file exists.
 bool prepare(const vsthost::PluginInstance& plugin, const Options& options, FileResult& result,
              Preparation& p, std::string& error) {
-    if (!AudioReader::open(result.input, p.reader, error)) {
+    if (!AudioReader::open(result.input, p.reader, error, options.recover)) {
         error = "cannot read " + result.input + ": " + error;
         return false;
     }
+    if (!p.reader.holdsWhatItAnnounces(error)) {
+        error = result.input + " " + error;
+        return false;
+    }
+    result.recovered = p.reader.recovered();
     const SF_INFO& info = p.reader.info();
+    if (!options.stripMetadata && result.input != "-") p.metadata = readMetadata(result.input);
     if (info.channels < 1 || info.channels > 2) {
         error = result.input + " has " + std::to_string(info.channels) +
                 " channels; only mono and stereo files can be rendered";
@@ -133,8 +190,12 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options, File
         return false;
     }
     const double curveStep = curveStepFor(options, p.reader);
-    result.inputMeter = std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStep);
-    result.outputMeter = std::make_unique<TrackMeter>(2, info.samplerate, curveStep);
+    p.outputChannels = outputChannelsFor(options, info.channels);
+    p.outputRate = options.rate ? options.rate : info.samplerate;
+    result.inputMeter =
+        std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStep, options.dualMono);
+    result.outputMeter =
+        std::make_unique<TrackMeter>(p.outputChannels, p.outputRate, curveStep, options.dualMono);
     if (!result.inputMeter->valid() || !result.outputMeter->valid()) {
         error = result.input + " has a sample rate of " + std::to_string(info.samplerate) +
                 " Hz, which the loudness meter cannot measure (it takes 16 to 2822400 Hz)";
@@ -143,14 +204,13 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options, File
     result.pending = std::make_unique<PendingOutput>();
     if (!PendingOutput::create(result.output, options.force, *result.pending, error)) return false;
     const int fd = result.pending->duplicateDescriptor();
-    if (fd < 0 || !AudioWriter::open(fd, p.format, 2, info.samplerate, p.writer, error)) {
+    if (fd < 0 ||
+        !AudioWriter::open(fd, p.format, p.outputChannels, p.outputRate, p.writer, error)) {
         error = "cannot write " + result.output + ": " + error;
         return false;
     }
     return true;
 }
-
-} // namespace
 
 int outputMajor(const Options& options, int inputMajor) {
     return options.format.empty() ? inputMajor : majorFromFormatOption(options.format);
@@ -170,7 +230,7 @@ std::string extensionOf(int major) {
 }
 
 std::string absolutePath(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
+    if (path == PendingOutput::kStandardOutput || (!path.empty() && path[0] == '/')) return path;
     char folder[PATH_MAX];
     if (!getcwd(folder, sizeof folder)) return path;
     return std::string(folder) + "/" + path;
@@ -192,6 +252,8 @@ void reportMeasures(const SF_INFO& input, int outputFormat, int64_t frames, File
     r.outputPath = absolutePath(result.output);
     r.inputFormat = formatName(input.format);
     r.outputFormat = formatName(outputFormat);
+    r.outputBits = bitsOf(outputFormat);
+    r.outputChannels = result.outputMeter->meter().channels();
     r.input = result.inputMeter->meter().levels();
     r.output = result.outputMeter->meter().levels();
     r.inputRangeLu = result.inputMeter->meter().loudnessRange();
@@ -221,6 +283,7 @@ bool mayRender(const Options& options, FileResult& result) {
         result.error = result.output + " is the --preset file; it is never overwritten by audio";
         return false;
     }
+    if (result.output == PendingOutput::kStandardOutput) return true;
     struct stat existing;
     if (options.skipExisting && lstat(result.output.c_str(), &existing) == 0 &&
         S_ISREG(existing.st_mode)) {
@@ -230,8 +293,6 @@ bool mayRender(const Options& options, FileResult& result) {
     return checkDestination(result.output, options.force, result.error);
 }
 
-namespace {
-
 void fillReport(const Preparation& p, const Options& options, int64_t frames, FileResult& result) {
     reportMeasures(p.reader.info(), p.format, frames, result);
     result.report.precision = p.precision;
@@ -239,65 +300,34 @@ void fillReport(const Preparation& p, const Options& options, int64_t frames, Fi
     result.report.clippedSamples = p.writer.clippedSamples();
 }
 
+std::vector<AppliedSetting> appliedSettings(const vsthost::PluginInstance& plugin) {
+    std::vector<AppliedSetting> settings;
+    for (int32_t i = 0; i < plugin.numParameters(); ++i)
+        settings.push_back(
+            {plugin.parameterName(i), plugin.getParameter(i), plugin.parameterDisplay(i)});
+    return settings;
+}
+
+bool addMetadata(const vsthost::PluginInstance& plugin, const Preparation& p, FileResult& result,
+                 std::string& error) {
+    if (p.metadata.kind == Metadata::Kind::None) return true;
+    const int fd = result.pending->duplicateDescriptor();
+    if (fd < 0) {
+        error = "cannot reopen the written file";
+        return false;
+    }
+    MetadataOutcome outcome;
+    const bool written = carryMetadata(p.metadata, fd, p.format, folderOf(result.output),
+                                       codingHistoryLine(plugin, p), outcome, error);
+    close(fd);
+    result.report.metadataCarried = std::move(outcome.carried);
+    result.report.metadataDropped = std::move(outcome.dropped);
+    return written;
+}
+
 RenderStatus failed(FileResult& result, std::string error) {
     result.error = std::move(error);
     return result.status = RenderStatus::Failed;
-}
-
-} // namespace
-
-RenderStatus renderFile(const vsthost::PluginInstance& plugin, const Options& options,
-                        FileResult& result, const std::function<void(int64_t)>& progress) {
-    Preparation p;
-    std::string error;
-    if (!prepare(plugin, options, result, p, error)) return failed(result, error);
-    const SF_INFO& info = p.reader.info();
-    const double curveStep = curveStepFor(options, p.reader);
-    plugin.setSampleRate(static_cast<float>(info.samplerate));
-    plugin.setBlockSize(options.blockSize);
-    plugin.setActive(true);
-    plugin.dispatch(effStartProcess);
-    StereoBuffers<float> singles(p.precision == 32 ? options.blockSize : 0);
-    StereoBuffers<double> doubles(p.precision == 64 ? options.blockSize : 0);
-    std::vector<double> in, processed;
-    const auto start = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration pluginTime{};
-    int64_t frames = 0;
-    bool writeOk = true;
-    {
-        WriteAndMeter sink(p.writer, *result.inputMeter, *result.outputMeter, result.clips,
-                           std::llround(curveStep * info.samplerate));
-        while (!sink.failed()) {
-            const int64_t got = p.reader.read(in, options.blockSize);
-            if (got <= 0) break;
-            const auto processingStart = std::chrono::steady_clock::now();
-            if (p.precision == 64)
-                doubles.process(plugin, in, info.channels, got, processed);
-            else
-                singles.process(plugin, in, info.channels, got, processed);
-            pluginTime += std::chrono::steady_clock::now() - processingStart;
-            sink.add(in, processed, got);
-            frames += got;
-            progress(got);
-        }
-        writeOk = sink.finish(error);
-    }
-    plugin.dispatch(effStopProcess);
-    plugin.setActive(false);
-    if (!writeOk) return failed(result, "cannot write " + result.output + ": " + error);
-    if (!p.reader.readWhole(frames, error)) return failed(result, result.input + " " + error);
-    if (frames == 0 && (p.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
-        return failed(result,
-                      result.input +
-                          " holds no samples, and FLAC has no empty file: give --format wav");
-    if (!p.writer.close(error))
-        return failed(result, "cannot write " + result.output + ": " + error);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-
-    fillReport(p, options, frames, result);
-    result.report.processingSeconds = std::chrono::duration<double>(elapsed).count();
-    result.report.pluginSeconds = std::chrono::duration<double>(pluginTime).count();
-    return result.status = RenderStatus::Rendered;
 }
 
 } // namespace render

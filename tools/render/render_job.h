@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_file.h"
+#include "metadata.h"
 #include "pending_output.h"
 #include "plugin_host.h"
 #include "render_options.h"
@@ -25,6 +26,10 @@ struct FileResult {
     std::string input, output;
     RenderStatus status = RenderStatus::Failed;
     std::string error; // when Failed
+    // Why an output that --skip-existing found could not stand and was rendered again.
+    std::string replacedExisting;
+    // What --recover made of an input whose header was never finished.
+    std::string recovered;
     RenderReport report;
     std::unique_ptr<TrackMeter> inputMeter, outputMeter;
     std::vector<ClipSpan> clips;
@@ -55,6 +60,31 @@ bool mayRender(const Options& options, FileResult& result);
 // of every block's frames as they are processed.
 RenderStatus renderFile(const vsthost::PluginInstance& plugin, const Options& options,
                         FileResult& result, const std::function<void(int64_t)>& progress);
+
+// What a render needs once its input is open and its output chosen.
+struct Preparation {
+    AudioReader reader;
+    int format = 0;
+    int precision = 0;
+    int outputChannels = 2, outputRate = 0;
+    AudioWriter writer;
+    Metadata metadata;
+};
+
+// Opens the input, chooses the output's format and processing call, makes the meters and
+// creates the output, in that order: what cannot be rendered is refused before a file exists.
+bool prepare(const vsthost::PluginInstance& plugin, const Options& options, FileResult& result,
+             Preparation& p, std::string& error);
+// The report of a render that is complete.
+void fillReport(const Preparation& p, const Options& options, int64_t frames, FileResult& result);
+// Each parameter as the plug-in holds it.
+std::vector<AppliedSetting> appliedSettings(const vsthost::PluginInstance& plugin);
+// Puts the input's metadata into the complete, closed output and says in the report what became
+// of it; false only if the output could not be written.
+bool addMetadata(const vsthost::PluginInstance& plugin, const Preparation& p, FileResult& result,
+                 std::string& error);
+// Sets the result's status and error.
+RenderStatus failed(FileResult& result, std::string error);
 
 // The major format an input is written in: --format's, or else the input's own.
 int outputMajor(const Options& options, int inputMajor);

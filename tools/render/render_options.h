@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace render {
+
+constexpr uint64_t kDefaultDitherSeed = 1;
 
 // Everything the command line says. With --out-dir every file is an input; without it the
 // files are IN and OUT of a single render.
@@ -20,6 +23,17 @@ struct Options {
     int blockSize = 512;
     int jobs = 0; // 0: one per core
     bool list = false, force = false, skipExisting = false, json = false, quiet = false;
+    bool stripMetadata = false, lenientPreset = false;
+    // Delivery: dither to the output's word length, sample rate, alignment, gapless sets,
+    // mono kept mono.
+    std::string dither = "tpdf";
+    bool ditherGiven = false;
+    uint64_t ditherSeed = kDefaultDitherSeed;
+    int rate = 0; // 0: the input's
+    bool keepDelay = false, gapless = false, dualMono = false;
+    int channels = 0; // 0: the input's; 2 writes a mono input as two channels
+    bool jobsGiven = false;
+    bool recover = false; // read an input whose header was never finished to its end
 
     bool batch() const { return !outDir.empty(); }
     bool rendering() const { return batch() || files.size() == 2; }

@@ -5,11 +5,12 @@
 
 namespace render {
 
-TrackMeter::TrackMeter(int channels, int sampleRate, double curveStepSeconds)
-    : meter_(channels, sampleRate), sampleRate_(sampleRate),
+TrackMeter::TrackMeter(int channels, int sampleRate, double curveStepSeconds, bool dualMono)
+    : meter_(channels, sampleRate, dualMono), sampleRate_(sampleRate),
       stepFrames_(curveStepSeconds > 0.0
                       ? std::max<int64_t>(1, std::llround(curveStepSeconds * sampleRate))
                       : 0),
+      lookFrames_(stepFrames_ > sampleRate ? int64_t(sampleRate) : stepFrames_),
       parts_(static_cast<size_t>(meter_.partCount())) {}
 
 void TrackMeter::add(int part, const double* interleaved, int64_t frames) {
@@ -20,8 +21,10 @@ void TrackMeter::add(int part, const double* interleaved, int64_t frames) {
     // The meter's figures do not depend on how its input is cut, so the frames are cut at
     // the curve's points.
     PartCurve& curve = parts_[static_cast<size_t>(part)];
+    const int64_t look = part == LoudnessMeter::kShortTermPart ? lookFrames_ : stepFrames_;
     while (frames > 0) {
-        const int64_t taken = std::min(frames, stepFrames_ - curve.frames % stepFrames_);
+        const int64_t taken = std::min(
+            {frames, look - curve.frames % look, stepFrames_ - curve.frames % stepFrames_});
         addUntilPoint(part, interleaved, taken);
         interleaved += taken * meter_.channels();
         frames -= taken;
@@ -36,20 +39,32 @@ void TrackMeter::addUntilPoint(int part, const double* interleaved, int64_t fram
     if (peaks)
         curve.peakSincePoint = std::max(curve.peakSincePoint,
                                         meter_.lastTruePeak(part - LoudnessMeter::kFirstPeakPart));
+    if (!peaks && (curve.frames % lookFrames_ == 0 || curve.frames % stepFrames_ == 0)) {
+        const double now = meter_.shortTermLoudness();
+        curve.lowestSincePoint = std::fmin(curve.lowestSincePoint, now);
+        curve.highestSincePoint = std::fmax(curve.highestSincePoint, now);
+    }
     if (curve.frames % stepFrames_ != 0) return;
     curve.values.push_back(peaks ? curve.peakSincePoint : meter_.shortTermLoudness());
+    if (!peaks) {
+        curve.lowest.push_back(curve.lowestSincePoint);
+        curve.highest.push_back(curve.highestSincePoint);
+    }
     curve.peakSincePoint = 0.0;
+    curve.lowestSincePoint = HUGE_VAL;
+    curve.highestSincePoint = -HUGE_VAL;
 }
 
 std::vector<CurvePoint> TrackMeter::curve() const {
     std::vector<CurvePoint> points;
-    const std::vector<double>& shortTerm = parts_[LoudnessMeter::kShortTermPart].values;
+    const PartCurve& loudness = parts_[LoudnessMeter::kShortTermPart];
+    const std::vector<double>& shortTerm = loudness.values;
     for (size_t i = 0; i < shortTerm.size(); ++i) {
         double peak = 0.0;
         for (size_t part = LoudnessMeter::kFirstPeakPart; part < parts_.size(); ++part)
             if (i < parts_[part].values.size()) peak = std::max(peak, parts_[part].values[i]);
-        points.push_back(
-            {double(int64_t(i + 1) * stepFrames_) / sampleRate_, shortTerm[i], decibels(peak)});
+        points.push_back({double(int64_t(i + 1) * stepFrames_) / sampleRate_, shortTerm[i],
+                          decibels(peak), loudness.lowest[i], loudness.highest[i]});
     }
     return points;
 }

@@ -2,6 +2,7 @@
 
 #include "loudness_meter.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -10,10 +11,14 @@ namespace render {
 
 // One point of a file's loudness over time: the short-term loudness at that moment and the
 // highest true peak since the previous point.
+// Where a point stands for more than the short-term loudness's own three seconds, the lowest
+// and highest it took since the previous point too, so that a long file's curve misses nothing
+// between its points.
 struct CurvePoint {
     double seconds;
     double shortTermLufs;
     double truePeakDbtp;
+    double lowestLufs, highestLufs;
 };
 
 // A loudness meter that also keeps, when asked to, the file's loudness curve at a fixed step.
@@ -21,7 +26,7 @@ struct CurvePoint {
 class TrackMeter {
   public:
     // curveStepSeconds 0 keeps no curve.
-    TrackMeter(int channels, int sampleRate, double curveStepSeconds);
+    TrackMeter(int channels, int sampleRate, double curveStepSeconds, bool dualMono = false);
 
     bool valid() const { return meter_.valid(); }
     int partCount() const { return meter_.partCount(); }
@@ -35,13 +40,17 @@ class TrackMeter {
     struct PartCurve {
         int64_t frames = 0;
         double peakSincePoint = 0.0;
-        std::vector<double> values; // short-term loudness, or true peak amplitudes
+        double lowestSincePoint = HUGE_VAL, highestSincePoint = -HUGE_VAL;
+        std::vector<double> values;          // short-term loudness, or true peak amplitudes
+        std::vector<double> lowest, highest; // short-term loudness between points
     };
     void addUntilPoint(int part, const double* interleaved, int64_t frames);
 
     LoudnessMeter meter_;
     int sampleRate_;
     int64_t stepFrames_;
+    // The short-term loudness is looked at this often between points, at most once a second.
+    int64_t lookFrames_;
     std::vector<PartCurve> parts_;
 };
 

@@ -24,15 +24,15 @@ class WriteAndMeter {
     WriteAndMeter(AudioWriter& writer, TrackMeter& inputMeter, TrackMeter& outputMeter,
                   std::vector<ClipSpan>& clips, int64_t clipGapFrames)
         : writer_(writer), clips_(clips), clipGap_(clipGapFrames),
+          channels_(outputMeter.meter().channels()),
           inputWorker_(inputMeter.meter().channels(), partConsumers(inputMeter)),
-          outputWorker_(2, partConsumers(outputMeter)),
-          writeWorker_(2, {[this](const double* s, int64_t n) { write(s, n); }}) {}
+          outputWorker_(channels_, partConsumers(outputMeter)),
+          writeWorker_(channels_, {[this](const double* s, int64_t n) { write(s, n); }}) {}
 
-    void add(const std::vector<double>& input, const std::vector<double>& processed,
-             int64_t frames) {
-        inputWorker_.push(input.data(), frames);
-        writeWorker_.push(processed.data(), frames);
-    }
+    // Input frames for the input meter, and the output's frames, which lag behind them by the
+    // plug-in's delay and the conversions after it.
+    void addInput(const double* input, int64_t frames) { inputWorker_.push(input, frames); }
+    void addOutput(const double* output, int64_t frames) { writeWorker_.push(output, frames); }
     bool failed() const { return failed_.load(std::memory_order_relaxed); }
     // Waits for every block; false with the writer's message if a write failed.
     bool finish(std::string& error) {
@@ -53,6 +53,7 @@ class WriteAndMeter {
     int64_t written_ = 0;
     std::string error_;
     std::atomic<bool> failed_{false};
+    const int channels_;
     BlockWorker inputWorker_, outputWorker_, writeWorker_;
 };
 

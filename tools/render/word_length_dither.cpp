@@ -1,0 +1,90 @@
+#include "word_length_dither.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace render {
+
+DitherKind ditherKindFromOption(const std::string& name) {
+    if (name == "tpdf") return DitherKind::Tpdf;
+    if (name == "shaped") return DitherKind::Shaped;
+    return DitherKind::None;
+}
+
+const char* ditherKindName(DitherKind kind) {
+    switch (kind) {
+    case DitherKind::Tpdf:
+        return "tpdf";
+    case DitherKind::Shaped:
+        return "shaped";
+    case DitherKind::None:
+        break;
+    }
+    return "none";
+}
+
+DitherNoise::DitherNoise(uint64_t seed) {
+    uint64_t z = seed + 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    state_ = z ^ (z >> 31);
+    if (state_ == 0) state_ = 0x9E3779B97F4A7C15ULL;
+}
+
+bool shapingFitsRate(int sampleRate) {
+    return sampleRate == 44100 || sampleRate == 48000;
+}
+
+WordLengthDither::WordLengthDither(DitherKind kind, int bits, int channels, uint64_t seed)
+    : kind_(bits > 0 ? kind : DitherKind::None), channels_(channels),
+      scale_(bits > 0 ? std::ldexp(1.0, bits - 1) : 1.0),
+      stepSize_(bits > 0 ? std::ldexp(1.0, 1 - bits) : 1.0), noise_(seed),
+      errors_(static_cast<size_t>(channels)) {
+    for (auto& history : errors_)
+        history.fill(0.0);
+}
+
+bool WordLengthDither::frameOnGrid(const double* frame) const {
+    for (int c = 0; c < channels_; ++c) {
+        const double steps = frame[c] * scale_;
+        if (std::nearbyint(steps) != steps) return false; // NaN and infinities too
+    }
+    return true;
+}
+
+// The error-feedback form: the filtered past errors are taken off before the rounding, so the
+// written error is the rounding's own, shaped by 1 - H(z).
+double WordLengthDither::shaped(double steps, size_t channel) {
+    auto& past = errors_[channel];
+    double feedback = 0.0;
+    for (size_t k = 0; k < kShapingFilter.size(); ++k)
+        feedback = feedback + kShapingFilter[k] * past[k];
+    const double wanted = steps - feedback;
+    const double step = std::nearbyint(wanted + noise_.triangular());
+    std::copy_backward(past.begin(), past.end() - 1, past.end());
+    past[0] = step - wanted;
+    return step;
+}
+
+void WordLengthDither::apply(double* interleaved, int64_t frames) {
+    if (kind_ == DitherKind::None) return;
+    for (int64_t f = 0; f < frames; ++f, ++frames_) {
+        double* frame = interleaved + f * channels_;
+        if (ditheredFrom_ < 0) {
+            if (frameOnGrid(frame)) continue;
+            ditheredFrom_ = frames_;
+        }
+        for (int c = 0; c < channels_; ++c) {
+            const double steps = frame[c] * scale_;
+            // A sample that is no number is written as silence by the writer; it must not
+            // reach the shaping filter's memory.
+            if (!std::isfinite(steps)) continue;
+            const double step = kind_ == DitherKind::Shaped
+                                    ? shaped(steps, static_cast<size_t>(c))
+                                    : std::nearbyint(steps + noise_.triangular());
+            frame[c] = step * stepSize_;
+        }
+    }
+}
+
+} // namespace render

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace render {
+
+enum class DitherKind { None, Tpdf, Shaped };
+
+// "tpdf", "shaped", "none" as a kind; None for anything else.
+DitherKind ditherKindFromOption(const std::string& name);
+const char* ditherKindName(DitherKind kind);
+
+// The renderer's own noise, the same on every machine: xorshift64* (S. Vigna, "An
+// experimental exploration of Marsaglia's xorshift generators, scrambled", 2016), its state
+// started by one splitmix64 step so that every seed, 0 too, gives a sound state.
+class DitherNoise {
+  public:
+    explicit DitherNoise(uint64_t seed);
+    uint64_t next() {
+        state_ ^= state_ >> 12;
+        state_ ^= state_ << 25;
+        state_ ^= state_ >> 27;
+        return state_ * 0x2545F4914F6CDD1DULL;
+    }
+    // Uniform in [-0.5, 0.5), a multiple of 2^-53: the top 53 bits, converted exactly.
+    double uniform() { return double(next() >> 11) * 0x1p-53 - 0.5; }
+    // Triangular in (-1, 1), the sum of two uniforms: the noise that makes the rounding
+    // error's mean and power independent of the signal.
+    double triangular() { return uniform() + uniform(); }
+
+  private:
+    uint64_t state_;
+};
+
+// The noise-shaping filter of `shaped`: the 9-tap error filter that S. P. Lipshitz,
+// J. Vanderkooy and R. A. Wannamaker designed for 44.1 kHz with a weighting after the ear's
+// threshold ("Minimally Audible Noise Shaping", J. Audio Eng. Soc. 39(11), 836-852, 1991, its
+// 9-coefficient E-weighted design), coefficients as published there. The written error is
+// e[n] - sum h[k] e[n-1-k]: 12 to 25 dB less noise than plain TPDF below 5 kHz, deepest
+// around 3 to 4 kHz where the ear is most sensitive, and 20 dB and more above 17 kHz.
+constexpr std::array<double, 9> kShapingFilter = {2.412,  -3.370, 3.937,  -4.174, 3.353,
+                                                  -2.205, 1.281,  -0.569, 0.0847};
+// The rates the filter is meant for (its shape scales with the rate).
+bool shapingFitsRate(int sampleRate);
+
+// Shortens a stream to the output's word length: each sample becomes a step of a `bits`-bit
+// integer format (the writer then only clips), with triangular noise of +-1 step added first,
+// its error spectrally shaped for DitherKind::Shaped. While every sample of the stream has sat
+// on the output's grid (the plug-in's own 24-bit modes written at 24 bits, a 16-bit file passed
+// through unchanged) nothing is added, since shortening loses nothing; from the first sample
+// off the grid every sample is dithered.
+class WordLengthDither {
+  public:
+    WordLengthDither(DitherKind kind, int bits, int channels, uint64_t seed);
+
+    void apply(double* interleaved, int64_t frames);
+
+    DitherKind kind() const { return kind_; }
+    // The first frame that took noise, or -1 while none has.
+    int64_t ditheredFrom() const { return ditheredFrom_; }
+
+  private:
+    bool frameOnGrid(const double* frame) const;
+    double shaped(double steps, size_t channel);
+
+    const DitherKind kind_;
+    const int channels_;
+    const double scale_, stepSize_;
+    DitherNoise noise_;
+    std::vector<std::array<double, kShapingFilter.size()>> errors_; // per channel, newest first
+    int64_t frames_ = 0;
+    int64_t ditheredFrom_ = -1;
+};
+
+} // namespace render
