@@ -7,9 +7,9 @@
 //                           (a descriptor's path is read from /proc/self/fd; an unnamed file
 //                           shows as "FOLDER/#INODE (deleted)"); unset: every path
 //   CORVALITH2_FAULT_CALL   the call to fail: read, write, pwrite, close, fsync, fdatasync,
-//   ftruncate,
-//                           link, linkat, rename, renameat, renameat2, unlink, open (any open of
-//                           a matching path) or open_tmpfile (only opens with O_TMPFILE)
+//                           ftruncate, link, linkat, rename, renameat, renameat2, unlink, open
+//                           (any open of a matching path) or open_tmpfile (only opens with
+//                           O_TMPFILE)
 //   CORVALITH2_FAULT_ERRNO  how it fails: an errno name (EIO, ENOSPC, EDQUOT, EFBIG, EXDEV,
 //                           EPERM, EOPNOTSUPP, EINTR, EROFS) or a number; EIO when unset. For
 //                           write and pwrite, "short" writes half the bytes (at least one) instead;
@@ -20,7 +20,8 @@
 //                           fails or not: call, file's inode (0 if none), descriptor (-1 if
 //                           none), bytes, file offset before the call (-1 if none), path and,
 //                           for link and rename, the new path, separated by tabs; failed calls
-//                           end with a tab and "failed"
+//                           end with a tab and "failed". A delayed call is preceded by a line
+//                           "delay" with the call's name as its path.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
