@@ -3,6 +3,7 @@
 #include "lane_values.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace corvalith2 {
 
@@ -14,6 +15,10 @@ struct ClipperCoefficients {
         return {1.0 - std::fabs(driveAmount) * driveAmount};
     }
 };
+
+// The frames by which the chain's output lags its input: the clipper's one. Bindings that can
+// report a latency to their host report this.
+inline constexpr int32_t kOutputLatencyFrames = 1;
 
 // A soft clipper that runs one sample late: each clipped value is held, and the next sample
 // may still reshape it before it is emitted.

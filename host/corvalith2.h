@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audioeffect.h"
+#include "corvalith2_version.h"
 #include "engine.h"
 #include "state_chunk.h"
 
@@ -47,7 +48,7 @@ class Corvalith2 : public AudioEffectX {
     bool getEffectName(char* name) override;
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
-    int32_t getVendorVersion() override { return 1000; }
+    int32_t getVendorVersion() override { return corvalith2::kVstVendorVersion; }
     int32_t canDo(char* text) override;
     VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }
 

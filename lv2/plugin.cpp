@@ -1,7 +1,9 @@
 // The LV2 binding: the same engine as the VST module, driven through LV2's port interface.
 // Ports 0 to 6 are the seven controls in the engine's parameter order, so that a port's index
-// is its parameter's index; the audio ports follow. Corvalith2.ttl describes the same ports.
+// is its parameter's index; the audio ports follow, then the latency it reports. Corvalith2.ttl
+// describes the same ports.
 #include "engine.h"
+#include "output_clipper.h"
 #include "parameter_table.h"
 
 #include <lv2/core/lv2.h>
@@ -25,7 +27,11 @@ enum PortIndex : uint32_t {
     kInputRight,
     kOutputLeft,
     kOutputRight,
+    kLatency,
 };
+
+// The output clipper emits each sample one sample late.
+constexpr float kLatencyFrames = corvalith2::kOutputLatencyFrames;
 
 // An audio port the host left unconnected is silence in, and its output goes nowhere; these
 // stand in for it, a stretch of frames at a time.
@@ -40,6 +46,7 @@ struct Instance {
     std::array<const float*, kNumParameters> controls = {};
     std::array<const float*, 2> inputs = {};
     std::array<float*, 2> outputs = {};
+    float* latency = nullptr;
     std::array<float, kStandInFrames> silence = {};
     std::array<std::array<float, kStandInFrames>, 2> discarded = {};
 };
@@ -82,6 +89,8 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data) {
         instance.inputs[port - kInputLeft] = static_cast<const float*>(data);
     else if (port <= kOutputRight)
         instance.outputs[port - kOutputLeft] = static_cast<float*>(data);
+    else if (port == kLatency)
+        instance.latency = static_cast<float*>(data);
 }
 
 // The engine's state carries on through deactivation, as through a VST host's suspend and
@@ -91,6 +100,7 @@ void deactivate(LV2_Handle) {}
 
 void run(LV2_Handle handle, uint32_t sampleCount) {
     Instance& instance = *static_cast<Instance*>(handle);
+    if (instance.latency) *instance.latency = kLatencyFrames;
     // Each value reaches the engine as a VST host's setParameter hands it over, kept to its
     // declared range, and is taken by this block.
     for (int32_t i = 0; i < kNumParameters; ++i)

@@ -1,5 +1,6 @@
-# Shared by the scripts: configure and build the release tree in build/.
+# Shared by the scripts: configure and build the release tree in build/ (extra arguments go to
+# the configuration).
 build_release() {
-    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCORVALITH2_WERROR=ON >/dev/null
+    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCORVALITH2_WERROR=ON "$@" >/dev/null
     cmake --build "$root/build" -j"$(nproc)"
 }

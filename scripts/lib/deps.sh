@@ -29,12 +29,16 @@ ensure_packages() {
 }
 
 # What every build needs (lv2-dev: the LV2 headers; liblilv-dev: the LV2 binding's tests load
-# the bundle with the host library; libsoxr-dev: the renderer's sample-rate conversion).
-BUILD_PACKAGES="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev libebur128-dev libsoxr-dev lv2-dev liblilv-dev libcli11-dev nlohmann-json3-dev libcairo2-dev"
+# the bundle with the host library; libsoxr-dev: the renderer's sample-rate conversion;
+# help2man: the renderer's manual page).
+BUILD_PACKAGES="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev libebur128-dev libsoxr-dev lv2-dev liblilv-dev libcli11-dev nlohmann-json3-dev libcairo2-dev help2man"
+# The Debian package's build and checks (scripts/check-package), and the licence check (reuse).
+PACKAGING_PACKAGES="debhelper dpkg-dev fakeroot lintian reuse"
 # What the tests need beyond the build: Ardour 7 as a real host of both modules (tests/ardour),
 # lilv's lv2apply and sord's validator for the LV2 bundle (tests/lv2), ffmpeg's loudness meter
-# against the renderer's (tests/render).
-HOST_TEST_PACKAGES="ardour python3 valgrind lilv-utils sordi ffmpeg"
+# against the renderer's (tests/render), Qtractor's plug-in scanner for the CLAP module
+# (tests/clap).
+HOST_TEST_PACKAGES="ardour python3 valgrind lilv-utils sordi ffmpeg qtractor"
 # The sanitizer and fuzzing builds: clang and the runtimes of that same version (both
 # packages name Debian's default clang, so the runtimes follow whichever version it is).
 SANITIZER_PACKAGES="clang libclang-rt-dev"

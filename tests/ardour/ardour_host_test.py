@@ -11,11 +11,15 @@ Four steps, each against what Ardour itself did:
            session saved;
   render   Ardour's exporter plays a generated stereo file through it, and the result must equal
            corvalith2-render's output through the VST module for the same file and settings bit
-           for bit, one frame later (the tool's output is aligned, Ardour's one frame late);
+           for bit, one frame later (the tool's output is aligned, Ardour's one frame late; LV2:
+           the VST module's output for the calls Ardour makes of a plug-in that reports latency,
+           from lv2_export_reference, which Ardour aligns);
   restore  VST: Ardour's own saved copies of the control values are overwritten in the session
            file, so only the plug-in's chunk can bring the values back on reload. LV2: Ardour
            saved the values by port symbol, and they come back on reload. Either way a second
            export must equal the first.
+With --installed the plug-ins are used where a package or scripts/install --system put them,
+and no search path is given: Ardour must find them in its default folders.
 """
 
 import argparse
@@ -61,6 +65,14 @@ FRAMES = 2 * SAMPLE_RATE
 # state, so the render tool gets the same silence first; the two instances then agree only
 # because both draw their seeds as the first calls of the C library's unseeded generator.
 EXPORT_PREROLL_FRAMES = 102144
+# The LV2 bundle reports a latency of one frame, which Ardour makes up in its export. For such a
+# plug-in Ardour also runs one block of silence through each new instance to read the latency,
+# before the session's control values reach it, and another once they are restored; and its
+# run-up before the first exported frame grows by one block less the latency (seen with 7.3 at
+# 1024-frame blocks, the same in every run). No single render tool call makes those calls.
+LV2_LATENCY_FRAMES = 1
+ARDOUR_BLOCK_FRAMES = 1024
+LV2_EXPORT_PREROLL_FRAMES = EXPORT_PREROLL_FRAMES + 2 * ARDOUR_BLOCK_FRAMES - LV2_LATENCY_FRAMES
 # The plug-in replaces any input sample below 1.18e-23 in magnitude with noise-derived values.
 QUIETEST_SAMPLE = 1.0e-3
 
@@ -231,23 +243,27 @@ class HostTest:
     plugin_type = None  # Ardour's name for the format
     steps = ()
 
-    def __init__(self, vst_module, render_tool, work):
+    def __init__(self, vst_module, render_tool, work, installed=False):
         self.render_tool = render_tool
         self.work = work
-        # The VST module renders the reference through corvalith2-render in both formats.
-        self.vst_dir = os.path.join(work, "vst")
-        self.module = os.path.join(self.vst_dir, "Corvalith2.so")
+        self.installed = installed
         self.session_name = "corvalith2-host-test"
         self.session_dir = os.path.join(work, self.session_name)
         self.session_file = os.path.join(self.session_dir, self.session_name + ".ardour")
         self.input_wav = os.path.join(work, "input.wav")
         self.first_export = os.path.join(work, "ardour-first.wav")
-        os.makedirs(self.vst_dir)
-        shutil.copyfile(vst_module, self.module)
-        # Ardour trusts a cache file newer than the module, compared in whole seconds: a module
-        # built within the scan's second would silently not be listed.
-        past = time.time() - 10
-        os.utime(self.module, (past, past))
+        # The VST module renders the reference through corvalith2-render in both formats.
+        if installed:
+            self.module = vst_module
+        else:
+            self.vst_dir = os.path.join(work, "vst")
+            self.module = os.path.join(self.vst_dir, "Corvalith2.so")
+            os.makedirs(self.vst_dir)
+            shutil.copyfile(vst_module, self.module)
+            # Ardour trusts a cache file newer than the module, compared in whole seconds: a
+            # module built within the scan's second would silently not be listed.
+            past = time.time() - 10
+            os.utime(self.module, (past, past))
 
         home = os.path.join(work, "home")
         self.env = dict(os.environ)
@@ -255,9 +271,11 @@ class HostTest:
             "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
             "XDG_CACHE_HOME": os.path.join(home, "cache"),
             "XDG_DATA_HOME": os.path.join(home, "data"),
-            "LXVST_PATH": self.vst_dir,  # replaces Ardour's whole Linux VST search path
         })
-        self.env.pop("DISPLAY", None)
+        for variable in ("DISPLAY", "LXVST_PATH", "VST_PATH", "LV2_PATH"):
+            self.env.pop(variable, None)
+        if not installed:
+            self.env["LXVST_PATH"] = self.vst_dir  # replaces Ardour's whole Linux VST search path
 
     def plugin_id(self):
         raise NotImplementedError
@@ -361,8 +379,8 @@ class VstHostTest(HostTest):
     plugin_type = "LXVST"
     restored_from = "with the saved control values overwritten by %s" % OVERWRITTEN_CONTROL_VALUE
 
-    def __init__(self, vst_module, render_tool, work):
-        super().__init__(vst_module, render_tool, work)
+    def __init__(self, vst_module, render_tool, work, installed=False):
+        super().__init__(vst_module, render_tool, work, installed)
         self.steps = (("scan", self.scan), ("session", self.session), ("render", self.render),
                       ("restore", self.restore))
         self.scanner_env = dict(self.env)
@@ -398,12 +416,16 @@ class Lv2HostTest(HostTest):
     plugin_type = "LV2"
     restored_from = "from the values saved by port symbol"
 
-    def __init__(self, vst_module, bundle, uri, render_tool, work):
-        super().__init__(vst_module, render_tool, work)
+    def __init__(self, vst_module, bundle, uri, render_tool, work, installed=False,
+                 reference_tool=None):
+        super().__init__(vst_module, render_tool, work, installed)
+        self.reference_tool = reference_tool
         # Ardour has no separate LV2 scan: it lists what lilv finds when it starts a session.
         self.steps = (("session", self.session), ("render", self.render),
                       ("restore", self.restore))
         self.uri = uri
+        if installed:
+            return  # found by lilv's default search path, which holds /usr/lib/lv2
         # Installed as a user installs it, into the private home's ~/.lv2.
         run_tool([os.path.join(HERE, "..", "..", "scripts", "install"), "--build",
                   os.path.dirname(bundle.rstrip("/"))], self.env, "scripts/install")
@@ -413,6 +435,34 @@ class Lv2HostTest(HostTest):
 
     def plugin_id(self):
         return self.uri
+
+    def render(self):
+        """Against the VST module driven as Ardour drives the bundle (LV2_EXPORT_PREROLL_FRAMES)."""
+        media_dir = os.path.join(self.session_dir, "interchange", self.session_name, "audiofiles")
+        samples = test_signal()
+        os.makedirs(media_dir, exist_ok=True)
+        write_float_wav(self.input_wav, samples)
+        shutil.copyfile(self.input_wav, os.path.join(media_dir, "input.wav"))
+        add_audio_to_session(self.session_file, media_dir, "input.wav", FRAMES)
+        if not self.reference_tool:
+            export_session(self.session_dir, self.session_name, self.first_export, self.env)
+            raise StepSkipped("no lv2_export_reference to compare the export with")
+        prerolled_input = os.path.join(self.work, "prerolled-input.f32")
+        with open(prerolled_input, "wb") as f:
+            f.write(struct.pack("<%df" % (2 * (LV2_EXPORT_PREROLL_FRAMES + FRAMES)),
+                                *([0.0] * (2 * LV2_EXPORT_PREROLL_FRAMES) + samples)))
+        prerolled_output = os.path.join(self.work, "reference-prerolled.f32")
+        settings = ["%d=%r" % (index, value) for index, value in sorted(HOST_SETTINGS.items())]
+        run_tool([self.reference_tool, self.module, str(SAMPLE_RATE), str(ARDOUR_BLOCK_FRAMES),
+                  str(LV2_LATENCY_FRAMES), prerolled_input, prerolled_output] + settings,
+                 self.env, "lv2_export_reference")
+        with open(prerolled_output, "rb") as f:
+            rendered = f.read()
+        expected = os.path.join(self.work, "reference.wav")
+        write_float_wav(expected, struct.unpack_from("<%df" % (2 * FRAMES), rendered,
+                                                     8 * LV2_EXPORT_PREROLL_FRAMES))
+        self.export_matching(self.first_export, expected,
+                             "Ardour's export against the VST module's output for its calls")
 
     def check_scale_points(self, points):
         dither = str(PARAMETER_NAMES.index("Dither"))
@@ -436,15 +486,26 @@ class Lv2HostTest(HostTest):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--format", choices=("vst", "lv2"), default="vst")
-    parser.add_argument("--module", required=True, help="the built VST module Corvalith2.so")
+    parser.add_argument("--installed", action="store_true",
+                        help="the plug-ins as a package or scripts/install --system put them: "
+                        "used in place, with neither Ardour's nor lilv's search path set, so "
+                        "Ardour must find them in its default folders (the VST module is "
+                        "--module, by default /usr/lib/vst/Corvalith2.so)")
+    parser.add_argument("--module", help="the built VST module Corvalith2.so")
     parser.add_argument("--bundle", help="the built Corvalith2.lv2 (for --format lv2)")
     parser.add_argument("--uri", help="the LV2 plug-in's URI (for --format lv2)")
     parser.add_argument("--render", help="the built corvalith2-render (without it the render step "
                         "exports but compares with nothing, and counts as skipped)")
+    parser.add_argument("--lv2-reference", help="the built lv2_export_reference (for --format "
+                        "lv2: the export's reference; without it the render step is skipped)")
     parser.add_argument("--keep", metavar="DIR", help="work in DIR and leave it for inspection")
     args = parser.parse_args()
-    if args.format == "lv2" and not (args.bundle and args.uri):
-        parser.error("--format lv2 needs --bundle and --uri")
+    if args.installed and not args.module:
+        args.module = "/usr/lib/vst/Corvalith2.so"
+    if not args.module:
+        parser.error("--module is needed (unless --installed)")
+    if args.format == "lv2" and not (args.uri and (args.bundle or args.installed)):
+        parser.error("--format lv2 needs --uri, and --bundle unless --installed")
 
     missing = [tool for tool in (LUA_TOOL, EXPORT_TOOL) if shutil.which(tool) is None]
     if missing or not os.access(SCANNER, os.X_OK):
@@ -459,9 +520,11 @@ def main():
     render_tool = os.path.abspath(args.render) if args.render else None
     module = os.path.abspath(args.module)
     if args.format == "lv2":
-        test = Lv2HostTest(module, os.path.abspath(args.bundle), args.uri, render_tool, work)
+        bundle = os.path.abspath(args.bundle) if args.bundle else None
+        reference = os.path.abspath(args.lv2_reference) if args.lv2_reference else None
+        test = Lv2HostTest(module, bundle, args.uri, render_tool, work, args.installed, reference)
     else:
-        test = VstHostTest(module, render_tool, work)
+        test = VstHostTest(module, render_tool, work, args.installed)
     passed = failed = skipped = 0
     for name, step in test.steps:
         try:

@@ -64,7 +64,7 @@ TEST(Lv2Bundle, PortsKeepTheirIndicesSymbolsNamesRangesAndDefaults) {
     Lv2Bundle& bundle = Lv2Bundle::get();
     const LilvPlugin* plugin = bundle.plugin();
     ASSERT_NE(plugin, nullptr);
-    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), 11u);
+    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), 12u);
     const LilvNode* input = bundle.uri(kLv2 + "InputPort");
     const LilvNode* output = bundle.uri(kLv2 + "OutputPort");
     const LilvNode* control = bundle.uri(kLv2 + "ControlPort");
@@ -97,6 +97,16 @@ TEST(Lv2Bundle, PortsKeepTheirIndicesSymbolsNamesRangesAndDefaults) {
         EXPECT_TRUE(lilv_port_is_a(plugin, port, audio));
         EXPECT_TRUE(lilv_port_is_a(plugin, port, expected.input ? input : output));
     }
+    // After them, where no saved session holds a value: the latency, for the host to make up.
+    const LilvPort* latency = lilv_plugin_get_port_by_index(plugin, 11);
+    ASSERT_NE(latency, nullptr);
+    EXPECT_EQ(text(lilv_port_get_symbol(plugin, latency)), "latency");
+    EXPECT_TRUE(lilv_port_is_a(plugin, latency, output) &&
+                lilv_port_is_a(plugin, latency, control));
+    EXPECT_TRUE(lilv_port_has_property(plugin, latency, bundle.uri(kLv2 + "reportsLatency")));
+    EXPECT_TRUE(lilv_port_has_property(plugin, latency, bundle.uri(kLv2 + "integer")));
+    ASSERT_TRUE(lilv_plugin_has_latency(plugin));
+    EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), 11u);
 }
 
 // lilv numbers the ports by their highest index and keeps one of two ports with the same index:
@@ -117,7 +127,7 @@ TEST(Lv2Bundle, DescribesEachPortIndexExactlyOnce) {
     }
     lilv_nodes_free(ports);
     std::sort(indices.begin(), indices.end());
-    EXPECT_EQ(indices, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(indices, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
 // Each scale point's value lies inside the mode it names: it selects that mode, as the VST

@@ -9,6 +9,8 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
+#include <numeric>
 
 namespace {
 
@@ -59,6 +61,27 @@ int fullestRow(const Pixels& pixels) {
         ->first;
 }
 
+// Files as the plot's layout reads them: a name, a length, levels and what clipped.
+struct FakeFiles {
+    std::vector<std::unique_ptr<render::FileResult>> owned;
+    std::vector<const render::FileResult*> files;
+    void add(const std::string& name, double seconds, double truePeak = -3.0, int64_t clipped = 0) {
+        auto file = std::make_unique<render::FileResult>();
+        file->input = "/music/" + name;
+        render::RenderReport& r = file->report;
+        r.sampleRate = 48000;
+        r.frames = std::llround(seconds * 48000);
+        r.input = {-0.5, -0.4, -16.25};
+        r.output = {-1.0, truePeak, -9.75};
+        r.inputRangeLu = 12.5;
+        r.outputRangeLu = 8.25;
+        r.clippedSamples = clipped;
+        files.push_back(file.get());
+        owned.push_back(std::move(file));
+    }
+    render::PlotLayout layout() const { return render::layOutPlot(files); }
+};
+
 cairo_surface_t* loadPng(const std::string& path) {
     cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
     EXPECT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << path;
@@ -86,20 +109,25 @@ TEST(RenderPlot, TheReferenceSinesCurveLiesOnTheMinus23Line) {
     const Pixels line = pixelsOf(image, PlotStyle::kReferenceLine);
     ASSERT_FALSE(line.xs.empty()) << "the -23 line shows before the curves' first point";
     const int lineRow = fullestRow(line);
-    // Past the first quarter, where the short-term loudness has long had its whole window.
-    auto settledRow = [&](const PlotStyle::Colour& colour) {
+    FakeFiles fake;
+    fake.add("sine.wav", 20.0);
+    const render::PlotRect area = fake.layout().panels.at(0).area;
+    const double lineLeft = area.x, lineRight = area.right();
+    // Drawn only once the short-term loudness's 3 s window is full, so with no ramp up to it.
+    auto rows = [&](const PlotStyle::Colour& colour) {
         const Pixels curve = pixelsOf(image, colour);
-        if (curve.xs.empty()) return -1;
-        const int right = *std::max_element(curve.xs.begin(), curve.xs.end());
+        if (curve.xs.empty()) return std::vector<int>{};
         const int left = *std::min_element(curve.xs.begin(), curve.xs.end());
-        EXPECT_GT(right - left, 1300) << "the curve spans the time axis";
-        std::vector<int> rows;
-        for (size_t i = 0; i < curve.xs.size(); ++i)
-            if (curve.xs[i] > left + (right - left) / 4) rows.push_back(curve.ys[i]);
-        return median(rows);
+        EXPECT_NEAR(left, lineLeft + (lineRight - lineLeft) * 3.0 / 20.0, 3.0)
+            << "the curve starts at 3 s of 20";
+        EXPECT_NEAR(*std::max_element(curve.xs.begin(), curve.xs.end()), lineRight, 3.0);
+        return curve.ys;
     };
-    EXPECT_NEAR(settledRow(PlotStyle::kInputLoudness), lineRow, 1.0);
-    EXPECT_GT(settledRow(PlotStyle::kOutputLoudness), lineRow + 20) << "Drive 0.2 turns it down";
+    const std::vector<int> input = rows(PlotStyle::kInputLoudness);
+    ASSERT_FALSE(input.empty());
+    EXPECT_LE(*std::max_element(input.begin(), input.end()), lineRow + 2) << "no ramp below";
+    EXPECT_GE(*std::min_element(input.begin(), input.end()), lineRow - 2);
+    EXPECT_GT(median(rows(PlotStyle::kOutputLoudness)), lineRow + 20) << "Drive 0.2 turns it down";
     EXPECT_TRUE(pixelsOf(image, PlotStyle::kClipping).xs.empty()) << "nothing clipped";
     cairo_surface_destroy(image);
 }
@@ -153,6 +181,54 @@ TEST(RenderPlot, SvgIsWrittenByItsName) {
     EXPECT_NE(svg.find("height=\"900"), std::string::npos);
 }
 
+// The -1 dBTP line is marked over the stretch where the output's true peak went above it, in
+// that file's panel only.
+TEST(RenderPlot, TruePeaksOverMinus1DbtpAreMarkedWhereTheyHappen) {
+    ScratchFolder folder;
+    // A 997 Hz sine: at 0.97 from 4 s to 6 s in one file (about -0.3 dBTP), at 0.8 throughout
+    // the other (about -1.9 dBTP).
+    for (const bool over : {true, false}) {
+        AudioData audio{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, {}};
+        for (int f = 0; f < 10 * 44100; ++f) {
+            const double t = f / 44100.0;
+            const double level = !over ? 0.8 : t >= 4.0 && t < 6.0 ? 0.97 : 0.3;
+            const double v = double(float(level * std::sin(2 * M_PI * 997.0 * t)));
+            audio.samples.insert(audio.samples.end(), {v, v});
+        }
+        writeAudio(folder.file(over ? "over.wav" : "under.wav"), audio);
+    }
+    const ToolRun run = runRender({folder.file("over.wav"), folder.file("under.wav"), "--out-dir",
+                                   folder.file("out"), "--plugin", PASSTHROUGH_MODULE, "--plot",
+                                   folder.file("overs.png"), "--quiet"},
+                                  folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    FakeFiles fake;
+    fake.add("over.wav", 10.0, -0.3);
+    fake.add("under.wav", 10.0);
+    const render::PlotLayout layout = fake.layout();
+    const render::PlotPanel &overPanel = layout.panels.at(0), &underPanel = layout.panels.at(1);
+    cairo_surface_t* image = loadPng(folder.file("overs.png"));
+    const Pixels marks = pixelsOf(image, PlotStyle::kOverLimit);
+    int inOver = 0, inUnder = 0, misplaced = 0;
+    const double slack = 0.25 * overPanel.area.width / 10.0; // a quarter of a second
+    int left = PlotStyle::kWidth, right = 0;
+    for (size_t i = 0; i < marks.xs.size(); ++i) {
+        const render::PlotRect dot{double(marks.xs[i]), double(marks.ys[i]), 1, 1};
+        if (underPanel.area.intersects(dot)) ++inUnder;
+        if (!overPanel.area.intersects(dot)) continue;
+        ++inOver;
+        left = std::min(left, marks.xs[i]);
+        right = std::max(right, marks.xs[i]);
+        misplaced += std::abs(marks.ys[i] - overPanel.yOf(-1.0)) > 3.0;
+    }
+    EXPECT_GT(inOver, 100);
+    EXPECT_EQ(inUnder, 0) << "the other file stays under -1 dBTP";
+    EXPECT_EQ(misplaced, 0) << "the marks lie on the -1 dBTP line";
+    EXPECT_NEAR(left, overPanel.xOf(4.0), slack);
+    EXPECT_NEAR(right, overPanel.xOf(6.0), slack);
+    cairo_surface_destroy(image);
+}
+
 // A file name need not be UTF-8; drawn as text, its stray bytes become replacement characters
 // and every panel is drawn.
 TEST(RenderPlot, AFileNameThatIsNotUtf8SpoilsNoPanel) {
@@ -162,7 +238,7 @@ TEST(RenderPlot, AFileNameThatIsNotUtf8SpoilsNoPanel) {
     std::vector<std::string> args;
     for (const std::string& name : names) {
         writeAudio(folder.file(name),
-                   toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 3 * 44100, 16));
+                   toneMix(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 6 * 44100, 16));
         args.push_back(folder.file(name));
     }
     args.insert(args.end(), {"--out-dir", folder.file("out"), "--plugin", PASSTHROUGH_MODULE,
@@ -212,3 +288,67 @@ TEST(RenderPlot, ManyFilesAreSummarisedAPointEach) {
 }
 
 } // namespace
+
+// No two labels overlap, none leaves the picture, and none runs into a panel's plot area
+// (other than a note that stands inside its own): for a grid of every size up to nine panels,
+// the summary of up to thirty files, and files from a second long to three hours, with long
+// names, clipping and true peaks over -1 dBTP.
+TEST(RenderPlot, NoLabelsOverlapForAnyNumberOfFilesOrLength) {
+    const double lengths[] = {1.0, 10800.0, 215.0, 2.5, 59.9, 3600.0, 7.0};
+    const std::string names[] = {"a.wav",
+                                 "01 - A Title Long Enough To Fill Its Whole Panel And Then Some "
+                                 "More Of It, Remastered (Deluxe Edition).flac",
+                                 "caf\xc3\xa9 \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac.wav"};
+    // And a catalogue's worth, whose summary has no room for every number.
+    std::vector<size_t> counts(30);
+    std::iota(counts.begin(), counts.end(), size_t(1));
+    counts.push_back(400);
+    for (const size_t count : counts) {
+        FakeFiles fake;
+        for (size_t i = 0; i < count; ++i)
+            fake.add(names[i % 3], lengths[i % 7], i % 2 ? -0.2 : -6.0, i % 4 ? 0 : 12345678);
+        const render::PlotLayout layout = fake.layout();
+        ASSERT_EQ(layout.panels.size(), count <= PlotStyle::kMostPanels ? count : 1u);
+        const render::PlotRect picture{0, 0, PlotStyle::kWidth, PlotStyle::kHeight};
+        const auto& labels = layout.labels;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const render::PlotRect& box = labels[i].box;
+            EXPECT_TRUE(picture.contains(box)) << count << " files: " << labels[i].text;
+            EXPECT_GT(box.width, 0.0) << count << " files: an empty label";
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(box.intersects(labels[j].box))
+                    << count << " files: \"" << labels[i].text << "\" and \"" << labels[j].text
+                    << "\"";
+            for (const render::PlotPanel& panel : layout.panels)
+                EXPECT_TRUE(!box.intersects(panel.area) || panel.area.contains(box))
+                    << count << " files: " << labels[i].text;
+        }
+        for (size_t i = 0; i < layout.panels.size(); ++i)
+            for (size_t j = i + 1; j < layout.panels.size(); ++j)
+                EXPECT_FALSE(layout.panels[i].box.intersects(layout.panels[j].box)) << count;
+    }
+}
+
+// The time axis reads in the file's own units: tenths of a second for a second's file, hours
+// for three hours; its labels never fewer than two nor more than about eight.
+TEST(RenderPlot, TimeLabelsSuitTheFilesLength) {
+    const std::pair<double, std::vector<std::string>> cases[] = {
+        {1.0, {"0:00.0", "0:01.0"}}, {10800.0, {"0:00:00", "3:00:00"}}, {240.0, {"0:00", "4:00"}}};
+    for (const auto& [seconds, ends] : cases) {
+        FakeFiles fake;
+        fake.add("x.wav", seconds);
+        const render::PlotLayout layout = fake.layout();
+        const render::PlotRect& area = layout.panels.at(0).area;
+        std::vector<std::string> under, inside;
+        for (const render::PlotLabel& label : layout.labels) {
+            if (label.box.y >= area.bottom()) under.push_back(label.text);
+            if (area.contains(label.box)) inside.push_back(label.text);
+        }
+        // A file too short to fill the short-term window says why it has no curve.
+        EXPECT_EQ(inside.size(), seconds < 3.0 ? 1u : 0u) << seconds;
+        ASSERT_GE(under.size(), 2u) << seconds;
+        EXPECT_LE(under.size(), 9u) << seconds;
+        EXPECT_EQ(under.front(), ends.front()) << seconds;
+        EXPECT_EQ(under.back(), ends.back()) << seconds;
+    }
+}

@@ -302,11 +302,25 @@ TEST(RenderExactness, ThePlotsPanelsStandInOneColumnUpToThreeFilesThenInAGrid) {
         size_t files, columns, rows;
     };
     const Case cases[] = {{1, 1, 1}, {2, 1, 2}, {3, 1, 3}, {4, 2, 2},
-                          {5, 3, 2}, {9, 3, 3}, {10, 4, 3}};
+                          {5, 3, 2}, {9, 3, 3}, {10, 1, 1}}; // more than nine: one summary
     for (const Case& c : cases) {
-        const render::PanelGrid grid = render::panelGrid(c.files);
-        EXPECT_EQ(grid.columns, c.columns) << c.files;
-        EXPECT_EQ(grid.rows, c.rows) << c.files;
+        std::vector<std::unique_ptr<render::FileResult>> owned;
+        std::vector<const render::FileResult*> files;
+        for (size_t i = 0; i < c.files; ++i) {
+            owned.push_back(std::make_unique<render::FileResult>());
+            owned.back()->input = "/music/" + std::to_string(i) + ".wav";
+            owned.back()->report.sampleRate = 48000;
+            owned.back()->report.frames = 48000 * 60;
+            owned.back()->report.input = owned.back()->report.output = {-1.0, -1.0, -14.0};
+            files.push_back(owned.back().get());
+        }
+        std::set<double> xs, ys;
+        for (const render::PlotPanel& panel : render::layOutPlot(files).panels) {
+            xs.insert(panel.box.x);
+            ys.insert(panel.box.y);
+        }
+        EXPECT_EQ(xs.size(), c.columns) << c.files;
+        EXPECT_EQ(ys.size(), c.rows) << c.files;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "loudness_plot.h"
 #include "pending_output.h"
 #include "plugin_host.h"
+#include "plugin_location.h"
 #include "plugin_setup.h"
 #include "progress.h"
 #include "render_job.h"
@@ -40,19 +41,6 @@ constexpr double kProgressMinimumSeconds = 5.0;
 int fail(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
     return 1;
-}
-
-// Corvalith2.so in the folder of this program's own file, where the build puts both, or else in
-// the VST folder that an install put beside this program's folder.
-std::string defaultPluginPath() {
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return "Corvalith2.so";
-    std::string path(self, static_cast<size_t>(length));
-    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
-    const std::string beside = folder + "Corvalith2.so";
-    if (access(beside.c_str(), F_OK) == 0) return beside;
-    return folder + CORVALITH2_INSTALLED_VST_DIR "/Corvalith2.so";
 }
 
 // False, with the reason, if what went to standard output could not all be written.
@@ -285,7 +273,9 @@ int run(int argc, char** argv) {
     if (!plannedFiles(options, files, error)) return fail(error);
     if (refusedBeforeLoading(options, files, error)) return error.empty() ? 1 : fail(error);
 
-    const std::string pluginPath = options.plugin.empty() ? defaultPluginPath() : options.plugin;
+    const std::string pluginPath = options.plugin.empty() ? render::findDefaultPlugin(error)
+                                                          : render::canonicalPath(options.plugin);
+    if (pluginPath.empty()) return fail(error);
     auto module = vsthost::PluginModule::load(pluginPath, error);
     if (!module) return fail("cannot load plug-in " + pluginPath + ": " + error);
     InstanceMaker maker(*module, pluginPath, options);
@@ -324,7 +314,9 @@ int run(int argc, char** argv) {
             !preset.writeAll(bytes.data(), bytes.size(), error))
             return fail("cannot save preset " + options.savePreset + ": " + error);
     }
-    const std::string pluginName = plugin->effectName().empty() ? pluginPath : plugin->effectName();
+    // The report says which module rendered: its name and where it was loaded from.
+    const std::string pluginName =
+        plugin->effectName().empty() ? pluginPath : plugin->effectName() + " (" + pluginPath + ")";
     plugin.reset();
 
     renderFiles(files, options, maker, pluginName);

@@ -1,6 +1,7 @@
 #include "render_options.h"
 
 #include "audio_file.h"
+#include "corvalith2_version.h"
 #include "suggestion.h"
 
 #include <CLI/CLI.hpp>
@@ -106,13 +107,14 @@ void defineOptions(CLI::App& app, Options& o) {
                  "read an input whose header was never finished (a recorder that stopped "
                  "suddenly) to the end of the file");
     app.add_option("--plugin", o.plugin,
-                   "the plug-in module (default: Corvalith2.so beside this program, or in the VST "
-                   "folder it was installed with)")
+                   "the plug-in module (default: the first Corvalith2.so beside this program, "
+                   "in its installed VST folder, in VST_PATH, ~/.vst, /usr/local/lib/vst or "
+                   "/usr/lib/vst)")
         ->type_name("PATH")
         ->check(CLI::Validator(
             [](std::string& path) {
                 return std::string(path.empty() ? "--plugin needs a path (without --plugin, "
-                                                  "Corvalith2.so beside this program is used)"
+                                                  "Corvalith2.so is searched for)"
                                                 : "");
             },
             "", ""));
@@ -145,7 +147,8 @@ void defineOptions(CLI::App& app, Options& o) {
                           "a whole number of frames from 1 to " + std::to_string(kMaxBlock),
                           [](const std::string& v) { return isWholeNumberIn(v, 1, kMaxBlock); }));
     app.add_option("--plot", o.plot,
-                   "draw short-term loudness, true peak and clipping over time (PNG or SVG)")
+                   "draw each file's short-term and integrated loudness, loudness range, true peak "
+                   "against 0 and -1 dBTP, and clipping over time (PNG or SVG)")
         ->type_name("FILE.png|FILE.svg")
         ->check(expecting("--plot", "a file name ending in .png or .svg", [](const std::string& v) {
             const auto ends = [&](const char* e) {
@@ -218,11 +221,16 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     auto formatter = std::make_shared<HelpFormatter>();
     formatter->column_width(32);
     app.formatter(formatter);
+    app.set_version_flag("--version", std::string(kProgram) + " " + corvalith2::kVersionText,
+                         "print the version and exit");
     defineOptions(app, options);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion& version) {
+        std::printf("%s\n", version.what());
         return 0;
     } catch (const CLI::ValidationError& error) {
         // The validators' messages name the option themselves.

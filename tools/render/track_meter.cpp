@@ -11,6 +11,7 @@ TrackMeter::TrackMeter(int channels, int sampleRate, double curveStepSeconds, bo
                       ? std::max<int64_t>(1, std::llround(curveStepSeconds * sampleRate))
                       : 0),
       lookFrames_(stepFrames_ > sampleRate ? int64_t(sampleRate) : stepFrames_),
+      windowFrames_(std::llround(CurvePoint::kShortTermWindowSeconds * sampleRate)),
       parts_(static_cast<size_t>(meter_.partCount())) {}
 
 void TrackMeter::add(int part, const double* interleaved, int64_t frames) {
@@ -39,13 +40,16 @@ void TrackMeter::addUntilPoint(int part, const double* interleaved, int64_t fram
     if (peaks)
         curve.peakSincePoint = std::max(curve.peakSincePoint,
                                         meter_.lastTruePeak(part - LoudnessMeter::kFirstPeakPart));
-    if (!peaks && (curve.frames % lookFrames_ == 0 || curve.frames % stepFrames_ == 0)) {
+    if (!peaks && curve.frames >= windowFrames_ &&
+        (curve.frames % lookFrames_ == 0 || curve.frames % stepFrames_ == 0)) {
         const double now = meter_.shortTermLoudness();
         curve.lowestSincePoint = std::fmin(curve.lowestSincePoint, now);
         curve.highestSincePoint = std::fmax(curve.highestSincePoint, now);
     }
     if (curve.frames % stepFrames_ != 0) return;
-    curve.values.push_back(peaks ? curve.peakSincePoint : meter_.shortTermLoudness());
+    curve.values.push_back(peaks                           ? curve.peakSincePoint
+                           : curve.frames >= windowFrames_ ? meter_.shortTermLoudness()
+                                                           : std::nan(""));
     if (!peaks) {
         curve.lowest.push_back(curve.lowestSincePoint);
         curve.highest.push_back(curve.highestSincePoint);

@@ -10,11 +10,13 @@
 namespace render {
 
 // One point of a file's loudness over time: the short-term loudness at that moment and the
-// highest true peak since the previous point.
+// highest true peak since the previous point. The short-term loudness is NaN until its window
+// of kShortTermWindowSeconds is full: before that it reads low, ramping up as the window fills.
 // Where a point stands for more than the short-term loudness's own three seconds, the lowest
 // and highest it took since the previous point too, so that a long file's curve misses nothing
 // between its points.
 struct CurvePoint {
+    static constexpr double kShortTermWindowSeconds = 3.0;
     double seconds;
     double shortTermLufs;
     double truePeakDbtp;
@@ -51,6 +53,7 @@ class TrackMeter {
     int64_t stepFrames_;
     // The short-term loudness is looked at this often between points, at most once a second.
     int64_t lookFrames_;
+    int64_t windowFrames_; // the short-term loudness's window, once full
     std::vector<PartCurve> parts_;
 };
 
