@@ -31,7 +31,9 @@ struct Scene {
     ToolRun run(const std::vector<std::string>& args, const InjectedFault& fault = {},
                 long long fileSizeLimit = -1) {
         std::filesystem::remove(log);
-        InjectionSetup setup{FAULT_INJECTION_LIBRARY, out, fault, log, fileSizeLimit, ""};
+        // The folder itself is watched too: its sync after a naming is part of the order.
+        InjectionSetup setup{
+            FAULT_INJECTION_LIBRARY, folder.file("out"), fault, log, fileSizeLimit, ""};
         const pid_t pid =
             startInjected(RENDER_TOOL, args, setup, folder.file(".stdout"), folder.file(".stderr"));
         return finishRender(pid, folder.path(), 60);
@@ -218,6 +220,13 @@ TEST(RenderFailures, EveryOutputIsSyncedAfterItsLastWriteAndBeforeItGetsAName) {
             EXPECT_LT(syncAfterIt, firstNaming) << "synced before any name is given";
             EXPECT_GE(namedAs, firstNaming);
             EXPECT_LT(lastWrite, firstNaming) << "nothing written once named";
+            // The folder is synced after the name is given, so that the name survives too.
+            const uint64_t folder = inodeOf(scene.out);
+            bool folderSynced = false;
+            for (ptrdiff_t i = namedAs + 1; i < ptrdiff_t(calls.size()); ++i)
+                folderSynced |=
+                    calls[size_t(i)].inode == folder && calls[size_t(i)].call == "fsync";
+            EXPECT_TRUE(folderSynced) << "the folder synced after " << name << " got its name";
         }
     }
 }

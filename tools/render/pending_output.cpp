@@ -63,6 +63,15 @@ std::string freeName(const std::string& pattern) {
     return name;
 }
 
+// The folder's entries to disk, so that a name just given survives a power loss. Best effort:
+// the file itself is already whole on disk, and a folder that cannot be synced loses no data.
+void syncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
 } // namespace
 
 bool checkDestination(const std::string& path, bool replace, std::string& error) {
@@ -251,6 +260,7 @@ bool PendingOutput::publish(std::string& error) {
     interruptionSlot_ = -1;
     temporary_.clear();
     published_ = true;
+    syncFolder(folderOf(destination_));
     return true;
 }
 
