@@ -1,10 +1,10 @@
-// Cost of the whole chain per stereo frame, and the floor under it: the sine and cosine calls
-// the chain cannot avoid at the same settings, on the arguments the chain itself produces.
+// Cost of the whole chain per stereo frame, and the floor under it: the time the C library
+// takes for the very sine, cosine and power calls the chain makes at the same settings, on
+// the same arguments (a floor of the library's throughput, not of the chain's latency).
+#include "bench_settings.h"
 #include "block_values.h"
-#include "control_settings.h"
 #include "engine.h"
 #include "engine_state.h"
-#include "input_guard.h"
 #include "literal_chain.h"
 #include "music_signal.h"
 #include "output_modes.h"
@@ -12,8 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,42 +25,14 @@ using corvalith2::OutputMode;
 
 namespace {
 
-constexpr double kSignalSeconds = 2.0;
-constexpr int32_t kBlockFrames = 512;
-// Hosts split their blocks at automation points, live tracking runs short buffers, and
-// lv2apply calls the LV2 build one frame at a time: each call's own cost must stay small.
-constexpr int32_t kCallSizes[] = {1, 16, 64, 512};
-
-const MusicSignal& signalAt(double rate) {
-    static const MusicSignal at44100(44100.0, static_cast<size_t>(44100.0 * kSignalSeconds));
-    static const MusicSignal at192000(192000.0, static_cast<size_t>(192000.0 * kSignalSeconds));
-    return rate < 100000.0 ? at44100 : at192000;
-}
-
-corvalith2::BlockValues blockValuesFor(const ControlSettings& s, double dither, float rate) {
-    return corvalith2::BlockValues::compute(rate, parameterValuesOf(s, dither));
-}
-
-template <class Sample> struct Buffers {
-    std::vector<Sample> inL, inR, outL, outR;
-    explicit Buffers(const MusicSignal& s)
-        : inL(s.left.begin(), s.left.end()), inR(s.right.begin(), s.right.end()),
-          outL(s.left.size()), outR(s.left.size()) {}
-};
-
 template <class Sample>
-void process(Engine& engine, const Sample* const* in, Sample* const* out, int32_t frames,
-             float rate) {
-    if constexpr (sizeof(Sample) == sizeof(float))
-        engine.processReplacing(in, out, frames, rate);
-    else
-        engine.processDoubleReplacing(in, out, frames, rate);
-}
-
-template <class Sample>
-void chain(benchmark::State& state, const ControlSettings& settings, OutputMode mode, float rate,
-           int32_t blockFrames) {
+void chain(benchmark::State& state, const Settings& settings, OutputMode mode, float rate,
+           int32_t blockFrames, bool silence) {
     Buffers<Sample> buffers(signalAt(rate));
+    if (silence) {
+        std::fill(buffers.inL.begin(), buffers.inL.end(), Sample(0));
+        std::fill(buffers.inR.begin(), buffers.inR.end(), Sample(0));
+    }
     Engine engine([] { return 1; });
     applySettings(engine, settings, corvalith2::ditherValueFor(mode));
     const int32_t frames = static_cast<int32_t>(buffers.inL.size());
@@ -75,10 +50,15 @@ void chain(benchmark::State& state, const ControlSettings& settings, OutputMode 
     state.counters["rate"] = rate;
 }
 
+template <class Sample>
+void musicChain(benchmark::State& state, const Settings& settings, OutputMode mode, float rate,
+                int32_t blockFrames) {
+    chain<Sample>(state, settings, mode, rate, blockFrames, false);
+}
+
 // The chain as each stage is written (literal_chain.h), on the engine's state without the
 // Engine around it, for the speed-up of the fast form.
-void literalChain(benchmark::State& state, const ControlSettings& settings, OutputMode mode,
-                  float rate) {
+void literalChain(benchmark::State& state, const Settings& settings, OutputMode mode, float rate) {
     Buffers<double> buffers(signalAt(rate));
     const Engine engine([] { return 1; });
     corvalith2::EngineState s = engine.state();
@@ -100,82 +80,41 @@ void literalChain(benchmark::State& state, const ControlSettings& settings, Outp
     state.counters["rate"] = rate;
 }
 
-// The sine and cosine arguments the chain evaluates, recorded by running the stages' own steps
-// (literal_chain.h's throughGlue) on a value type whose sine and cosine note their argument.
+// The C library's sines, cosines and powers the chain calls, with their arguments, as
+// corvalith2_bench_calls records them (required_calls.cpp) while the engine itself processes
+// the same signal: whatever the chain skips or caches is left out of the floor as it is left
+// out of the chain. Recorded by another program, so that the chain timed here calls the
+// library directly.
 struct RequiredCalls {
-    std::vector<double> sines, cosines;
+    std::vector<double> sines, cosines, powerBases, powerExponents;
+    bool read = false;
 };
-RequiredCalls* recording = nullptr;
 
-// A double that records the arguments of the sines and cosines taken of it.
-struct Recorded {
-    double v = 0.0;
-    Recorded() = default;
-    Recorded(double value) : v(value) {}
-    explicit operator double() const { return v; }
-};
-Recorded operator+(Recorded a, Recorded b) {
-    return a.v + b.v;
-}
-Recorded operator-(Recorded a, Recorded b) {
-    return a.v - b.v;
-}
-Recorded operator*(Recorded a, Recorded b) {
-    return a.v * b.v;
-}
-Recorded operator-(Recorded a) {
-    return -a.v;
-}
-bool operator>(Recorded a, Recorded b) {
-    return a.v > b.v;
-}
-bool operator<(Recorded a, Recorded b) {
-    return a.v < b.v;
-}
-Recorded absOf(Recorded x) {
-    return std::fabs(x.v);
-}
-Recorded capAbove(Recorded value, Recorded cap) {
-    return corvalith2::capAbove(value.v, cap.v);
-}
-Recorded capBelow(Recorded value, Recorded bound) {
-    return corvalith2::capBelow(value.v, bound.v);
-}
-Recorded select(bool condition, Recorded ifSet, Recorded ifClear) {
-    return condition ? ifSet : ifClear;
-}
-template <class Function> Recorded eachLane(Recorded x, Function f) {
-    return f(x);
-}
-Recorded sinOf(Recorded x) {
-    recording->sines.push_back(x.v);
-    return std::sin(x.v);
-}
-Recorded cosOf(Recorded x) {
-    recording->cosines.push_back(x.v);
-    return std::cos(x.v);
-}
-
-RequiredCalls recordRequiredCalls(const ControlSettings& settings, float rate) {
-    const Engine engine([] { return 1; });
-    const corvalith2::BlockValues b =
-        blockValuesFor(settings, corvalith2::ditherValueFor(corvalith2::kModeUnchanged), rate);
-    corvalith2::ChainStagesOf<Recorded> stages;
-    const MusicSignal& signal = signalAt(rate);
+RequiredCalls readRequiredCalls(const Settings& settings, float rate) {
     RequiredCalls calls;
-    recording = &calls;
-    for (size_t i = 0; i < signal.left.size(); ++i) {
-        Recorded blendL, blendR;
-        corvalith2::throughGlue<Recorded>(
-            stages, b, corvalith2::guardInput(signal.left[i], engine.state().noiseL),
-            corvalith2::guardInput(signal.right[i], engine.state().noiseR), blendL, blendR);
-    }
-    recording = nullptr;
+    const char* folder = std::getenv("CORVALITH2_REQUIRED_CALLS");
+    if (!folder) return calls;
+    const std::string path = std::string(folder) + "/" + requiredCallsName(settings.name, rate);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return calls;
+    const auto readArray = [file](std::vector<double>& values) {
+        uint64_t count = 0;
+        if (std::fread(&count, sizeof count, 1, file) != 1) return false;
+        values.resize(count);
+        return std::fread(values.data(), sizeof(double), count, file) == count;
+    };
+    calls.read = readArray(calls.sines) && readArray(calls.cosines) &&
+                 readArray(calls.powerBases) && readArray(calls.powerExponents);
+    std::fclose(file);
     return calls;
 }
 
-void floorOfRequiredMaths(benchmark::State& state, const ControlSettings& settings, float rate) {
-    const RequiredCalls calls = recordRequiredCalls(settings, rate);
+void floorOfRequiredMaths(benchmark::State& state, const Settings& settings, float rate) {
+    const RequiredCalls calls = readRequiredCalls(settings, rate);
+    if (!calls.read) {
+        state.SkipWithError("no recorded calls: run scripts/bench");
+        return;
+    }
     const size_t frames = signalAt(rate).left.size();
     for (auto _ : state) {
         double sum = 0.0;
@@ -183,16 +122,19 @@ void floorOfRequiredMaths(benchmark::State& state, const ControlSettings& settin
             sum += std::sin(a);
         for (double a : calls.cosines)
             sum += std::cos(a);
+        for (size_t i = 0; i < calls.powerBases.size(); ++i)
+            sum += std::pow(calls.powerBases[i], calls.powerExponents[i]);
         benchmark::DoNotOptimize(sum);
     }
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["rate"] = rate;
     state.counters["sines_per_frame"] = static_cast<double>(calls.sines.size()) / frames;
     state.counters["cosines_per_frame"] = static_cast<double>(calls.cosines.size()) / frames;
+    state.counters["powers"] = static_cast<double>(calls.powerBases.size());
 }
 
 const int registered = [] {
-    for (const ControlSettings* settings : {&kDefaultControls, &kAllActiveControls}) {
+    for (const Settings* settings : {&kDefaultSettings, &kAllActive}) {
         for (float rate : {44100.0f, 192000.0f}) {
             const std::string suffix =
                 std::string("/") + settings->name + "/" + std::to_string(static_cast<int>(rate));
@@ -201,27 +143,37 @@ const int registered = [] {
             for (OutputMode mode : corvalith2::kOutputModes) {
                 const std::string name =
                     std::string("/") + corvalith2::outputModeName(mode) + suffix;
-                benchmark::RegisterBenchmark(("float" + name).c_str(), chain<float>, *settings,
+                benchmark::RegisterBenchmark(("float" + name).c_str(), musicChain<float>, *settings,
                                              mode, rate, kBlockFrames);
-                benchmark::RegisterBenchmark(("double" + name).c_str(), chain<double>, *settings,
-                                             mode, rate, kBlockFrames);
-                if (settings == &kAllActiveControls)
+                benchmark::RegisterBenchmark(("double" + name).c_str(), musicChain<double>,
+                                             *settings, mode, rate, kBlockFrames);
+                if (settings == &kAllActive)
                     benchmark::RegisterBenchmark(("literal" + name).c_str(), literalChain,
                                                  *settings, mode, rate);
             }
         }
     }
     // The cost of a call's own work: the default mode at 44.1 kHz, by frames per call.
-    for (const ControlSettings* settings : {&kDefaultControls, &kAllActiveControls}) {
+    for (const Settings* settings : {&kDefaultSettings, &kAllActive}) {
         for (int32_t frames : kCallSizes) {
             const std::string suffix =
                 std::string("/") + settings->name + "/" + std::to_string(frames);
             const float dither = corvalith2::kParameterTable[corvalith2::kDither].defaultValue;
             const OutputMode mode = corvalith2::outputModeOf(corvalith2::ditherModeFor(dither));
-            benchmark::RegisterBenchmark(("calls/float" + suffix).c_str(), chain<float>, *settings,
-                                         mode, 44100.0f, frames);
-            benchmark::RegisterBenchmark(("calls/double" + suffix).c_str(), chain<double>,
+            benchmark::RegisterBenchmark(("calls/float" + suffix).c_str(), musicChain<float>,
                                          *settings, mode, 44100.0f, frames);
+            benchmark::RegisterBenchmark(("calls/double" + suffix).c_str(), musicChain<double>,
+                                         *settings, mode, 44100.0f, frames);
+        }
+    }
+    // Digital silence, which the input guard replaces frame by frame: every mode at 44.1 kHz
+    // in blocks of 512, against the music case of the same mode and settings.
+    for (const Settings* settings : {&kDefaultSettings, &kAllActive}) {
+        for (OutputMode mode : corvalith2::kOutputModes) {
+            const std::string name = std::string("/") + corvalith2::outputModeName(mode) + "/" +
+                                     settings->name + "/44100";
+            benchmark::RegisterBenchmark(("silence/double" + name).c_str(), chain<double>,
+                                         *settings, mode, 44100.0f, kBlockFrames, true);
         }
     }
     return 0;

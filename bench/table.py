@@ -26,7 +26,7 @@ def main(raw_path, table_path):
     rows = []
     for name, run in runs.items():
         parts = name.split("/")
-        if parts[0] in ("floor", "literal", "calls"):
+        if parts[0] in ("floor", "literal", "calls", "silence"):
             continue
         precision, mode, settings, rate = parts
         floor = runs["/".join(["floor", settings, rate])]
@@ -53,14 +53,17 @@ def main(raw_path, table_path):
     context = raw.get("context", {})
     table = {"cpu": cpu_model(), "context": {k: context.get(k) for k in
                                              ("date", "num_cpus", "mhz_per_cpu")},
-             "floors": floors, "rows": rows, "call_sizes": call_rows}
+             "floors": floors, "rows": rows, "call_sizes": call_rows,
+             "silence": silence_rows(runs)}
     with open(table_path, "w") as f:
         json.dump(table, f, indent=1)
 
     print(f"CPU: {table['cpu']}")
     for name, run in sorted(floors.items()):
         print(f"{name:24} {run['ns_per_frame']:8.2f} ns/frame  "
-              f"({run.get('sines_per_frame', 0):.2f} sin + {run.get('cosines_per_frame', 0):.2f} cos per frame)")
+              f"({run.get('sines_per_frame', 0):.3f} sin + "
+              f"{run.get('cosines_per_frame', 0):.3f} cos per frame, the library's calls the "
+              f"chain makes)")
     print()
     header = (f"{'settings':10} {'rate':>6} {'prec':6} {'mode':>9} {'ns/frame':>9} "
               f"{'x realtime':>10} {'chain/floor':>11} {'vs unchanged':>12} {'literal':>8}")
@@ -72,7 +75,33 @@ def main(raw_path, table_path):
               f"{r['chain_over_floor']:11.2f} {r['over_unchanged_mode']:12.2f} "
               f"{literal_column(r):>8}")
     print_call_sizes(call_rows)
+    print_silence(table["silence"])
     print(f"\nJSON: {table_path}")
+
+
+def silence_rows(runs):
+    # "silence/<precision>/<mode>/<settings>/44100" over the music case of the same mode.
+    rows = []
+    for name, run in sorted(runs.items()):
+        parts = name.split("/")
+        if parts[0] != "silence":
+            continue
+        music = runs.get("/".join(parts[1:]))
+        rows.append({"settings": parts[3], "precision": parts[1], "mode": mode_label(parts[2]),
+                     "ns_per_frame": round(run["ns_per_frame"], 2),
+                     "over_music": round(run["ns_per_frame"] / music["ns_per_frame"], 3)
+                     if music else None})
+    return rows
+
+
+def print_silence(rows):
+    if not rows:
+        return
+    print("\ndigital silence (44100, 512 frames a call): ns/frame, and over music")
+    for r in rows:
+        ratio = f"{r['over_music']:4.2f}" if r["over_music"] is not None else "   -"
+        print(f"{r['settings']:10} {r['precision']:6} {r['mode']:>9} {r['ns_per_frame']:7.1f} "
+              f"({ratio})")
 
 
 def call_size_rows(runs):

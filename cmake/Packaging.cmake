@@ -1,8 +1,9 @@
 # Release archives with CPack, from the install rules (cpack --config build/CPackConfig.cmake):
 #   Linux:   Corvalith2-VERSION-Linux-x86_64.tar.gz, a prefix tree (bin, lib/vst, lib/lv2,
-#            share/man, share/doc/corvalith2 with README.md and LICENSE) to unpack into
-#            /usr/local or ~/.local;
-#   Windows: Corvalith2-VERSION-win64.zip, the DLL with README.md and LICENSE.
+#            lib/vst3, share/man, share/doc/corvalith2 with README.md and LICENSE) to unpack
+#            into /usr/local or ~/.local;
+#   Windows: Corvalith2-VERSION-win64.zip, the DLL and the VST3 bundle with README.md and
+#            LICENSE.
 set(CPACK_PACKAGE_NAME Corvalith2)
 set(CPACK_PACKAGE_VENDOR "the Corvalith2 authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

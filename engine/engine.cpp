@@ -36,8 +36,11 @@ void Engine::process(const Sample* const* inputs, Sample* const* outputs, int32_
     // after every call whose check finds nothing; a call writes only the chain's stages and
     // its mode's part. So the state holds a non-finite value after this call exactly when
     // the parts it wrote do, and only those need checking.
+    // Modes 5 and the unchanged one write no values of their own but the noise's integers.
     const OutputMode mode = outputModeOf(block.ditherMode);
-    if (!stagesFinite || !modePartHoldsOnlyFiniteValues(mode, state_)) restartKeepingNoise(state_);
+    const bool modeWritesValues = mode != kModeBypass && mode != kModeUnchanged;
+    if (!stagesFinite || (modeWritesValues && !modePartHoldsOnlyFiniteValues(mode, state_)))
+        restartKeepingNoise(state_);
 }
 
 void Engine::processReplacing(const float* const* inputs, float* const* outputs,

@@ -14,8 +14,7 @@
 
 namespace corvalith2 {
 
-// The stages from the input to the glue, on values of type V: doubles in the engine state;
-// the benchmark instantiates them on a value type that records the sines and cosines.
+// The stages from the input to the glue, on values of type V (doubles in the engine state).
 template <class V> struct ChainStagesOf {
     InputStageOf<V> input;
     SlewPredictorOf<V> slewL, slewR;
@@ -32,6 +31,9 @@ struct EngineState : ChainStagesOf<double> {
     BenfordQuantizer benford;
     uint32_t noiseL = 0;
     uint32_t noiseR = 0;
+    // The fast chain's last sine of the input stage's argument. Not a state of the audio path
+    // (the sine of the same bits is the same whenever it is taken), so not among the fields.
+    CachedSine inputSine;
 
     // Every field of every stage, in declaration order.
     template <class Visit, class Self> static void forEachField(Visit&& visit, Self& s) {

@@ -71,12 +71,23 @@ template <class V> struct InputStageOf {
 
 using InputStage = InputStageOf<double>;
 
+// An argument's bits and its sine, kept from one call to the next so that a call need not
+// take the sine again; at first those of +0.0, whose sine is +0.0 in every C library.
+struct CachedSine {
+    uint64_t argumentBits = 0;
+    double sine = 0.0;
+};
+
 // The sine of the input stage's argument, evaluated again only when the argument's bits
 // moved: with Sidepas 0 the argument stays put for ever.
 class RepeatedArgumentSine {
   public:
     explicit RepeatedArgumentSine(double argument)
         : argumentBits_(bitsOf(argument)), sine_(std::sin(argument)) {}
+    explicit RepeatedArgumentSine(const CachedSine& cached)
+        : argumentBits_(cached.argumentBits), sine_(cached.sine) {}
+
+    CachedSine cached() const { return {argumentBits_, sine_}; }
 
     CORVALITH2_ALWAYS_INLINE double operator()(double argument) {
         const uint64_t bits = bitsOf(argument);

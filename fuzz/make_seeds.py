@@ -160,8 +160,34 @@ def engine_seeds():
     return seeds
 
 
+def vst3_seed(sample_size, state, frames=512):
+    """Op codes of vst3_fuzz.cpp: 0 setState, 1 setupProcessing, 2 setActive, 3 process."""
+    out = bytearray([0, len(state)]) + state
+    out += bytes([1, sample_size, FLOAT["48000"]])
+    out += bytes([2, 1])
+    for _ in range(3):
+        out += bytes([3, sample_size]) + struct.pack("<H", frames)
+        out += bytes([2])  # two queues
+        out += bytes([5, 2, 100, FLOAT["0.5"], 150, FLOAT["1"]])  # Drive at 100 and 150
+        out += bytes([7, 2, 50, FLOAT["1"], 60, FLOAT["0"]])  # the bypass on at 50, off at 60
+        out += bytes([1, 1])  # in place, with the changes
+    return out
+
+
+def vst3_seeds():
+    chunk = b"".join(f32(v) for v in [0.3, 0.4, 0.6, 0.7, 0.2, 0.8, 0.75])
+    return {
+        "process-32": vst3_seed(0, chunk),
+        "process-64": vst3_seed(1, chunk),
+        "long-state": vst3_seed(0, chunk + bytes(12)),
+        "short-state": vst3_seed(1, chunk[:20]),
+        "nan-state": vst3_seed(0, struct.pack("<7f", *([float("nan")] * 7))),
+    }
+
+
 def main():
-    for target, seeds in (("dispatcher", dispatcher_seeds()), ("engine", engine_seeds())):
+    for target, seeds in (("dispatcher", dispatcher_seeds()), ("engine", engine_seeds()),
+                          ("vst3", vst3_seeds())):
         folder = os.path.join(HERE, "corpus", target)
         os.makedirs(folder, exist_ok=True)
         for name, data in seeds.items():

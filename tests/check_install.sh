@@ -21,8 +21,12 @@ module_of() { "$@" --list | sed -n 's/^  module: *//p'; }
 
 # What this build made, as installed under a prefix.
 expected=""
-vst=0 lv2=0 clap=0 render=0
+vst=0 lv2=0 clap=0 vst3=0 render=0
 [ -f "$build/Corvalith2.so" ] && vst=1
+if [ -d "$build/Corvalith2.vst3" ]; then
+    vst3=1
+    vst3_binary=$(cd "$build/Corvalith2.vst3/Contents" && find . -type f | sed 's|^\./||')
+fi
 [ -f "$build/Corvalith2.lv2/Corvalith2.so" ] && lv2=1
 [ -f "$build/Corvalith2.clap" ] && clap=1
 [ -f "$build/corvalith2-render" ] && render=1
@@ -33,6 +37,10 @@ vst=0 lv2=0 clap=0 render=0
 [ "$vst" -eq 1 ] && expected+="./usr/lib/vst/Corvalith2.so "
 expected+="./usr/share/doc/corvalith2/LICENSE ./usr/share/doc/corvalith2/README.md "
 [ "$render" -eq 1 ] && expected+="./usr/share/man/man1/corvalith2-render.1 "
+if [ "$vst3" -eq 1 ]; then
+    expected+="./usr/lib/vst3/Corvalith2.vst3/Contents/$vst3_binary "
+    expected=$(tr ' ' '\n' <<<"$expected" | grep . | sort | tr '\n' ' ')
+fi
 
 # cmake --install, as a package build stages it.
 stage="$scratch/stage"
@@ -50,7 +58,7 @@ if [ "$lv2" -eq 1 ]; then
 fi
 
 # One component alone.
-for component in vst2 lv2 clap render; do
+for component in vst2 lv2 clap vst3 render; do
     DESTDIR="$scratch/$component" "$cmake" --install "$build" --prefix /usr --component "$component" \
         >/dev/null
     [ -d "$scratch/$component" ] || continue
@@ -58,6 +66,7 @@ for component in vst2 lv2 clap render; do
     case "$component" in
     vst2) want="./usr/lib/vst/Corvalith2.so " ;;
     clap) want="./usr/lib/clap/Corvalith2.clap " ;;
+    vst3) want="./usr/lib/vst3/Corvalith2.vst3/Contents/$vst3_binary " ;;
     lv2) want=$(tr ' ' '\n' <<<"$expected" | grep '/lv2/' | tr '\n' ' ') ;;
     render) want="./usr/bin/corvalith2-render ./usr/share/man/man1/corvalith2-render.1 " ;;
     esac
@@ -109,6 +118,10 @@ if [ "$lv2" -eq 1 ]; then
             fail "scripts/install: ~/.lv2/Corvalith2.lv2/$file"
     done
     LV2_PATH="$home/.lv2" lv2info "$uri" >/dev/null || fail "lilv does not find $uri in ~/.lv2"
+fi
+if [ "$vst3" -eq 1 ]; then
+    cmp "$build/Corvalith2.vst3/Contents/$vst3_binary" \
+        "$home/.vst3/Corvalith2.vst3/Contents/$vst3_binary" || fail "scripts/install: ~/.vst3"
 fi
 if [ "$render" -eq 1 ]; then
     [ -x "$home/.local/bin/corvalith2-render" ] || fail "scripts/install: ~/.local/bin/corvalith2-render"

@@ -19,6 +19,8 @@ if [ "$kind" = windows ]; then
     listed=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
         "$archive")
     expected="$top/Corvalith2.clap $top/Corvalith2.dll $top/LICENSE $top/README.md"
+    [ -d "$build/Corvalith2.vst3" ] &&
+        expected+=" $top/Corvalith2.vst3/Contents/x86_64-win/Corvalith2.vst3"
 else
     top="Corvalith2-$version-Linux-$(uname -m)"
     archive="$scratch/$top.tar.gz"
@@ -27,7 +29,13 @@ else
 $top/lib/lv2/Corvalith2.lv2/Corvalith2.ttl $top/lib/lv2/Corvalith2.lv2/manifest.ttl \
 $top/lib/vst/Corvalith2.so $top/share/doc/corvalith2/LICENSE $top/share/doc/corvalith2/README.md \
 $top/share/man/man1/corvalith2-render.1"
+    if [ -d "$build/Corvalith2.vst3" ]; then
+        vst3_binary=$(cd "$build/Corvalith2.vst3/Contents" && find . -type f | sed 's|^\./||')
+        expected+=" $top/lib/vst3/Corvalith2.vst3/Contents/$vst3_binary"
+    fi
 fi
+expected=$(tr ' ' '\n' <<<"$expected" | grep . | sort | tr '\n' ' ')
+expected=${expected% }
 files=$(grep -v '/$' <<<"$listed" | sort | tr '\n' ' ')
 if [ "$files" != "$expected " ]; then
     echo "FAILED: $archive holds: $files" >&2

@@ -33,10 +33,12 @@ namespace fast {
 // split each frame and finish one a few frames behind (the shaping, the clipper, the glue and
 // the output mode's kernel), so that the split's recurrences, bound by their latency, overlap
 // the calls. No stage feeds an earlier one, except the noise that modes 2, 3 and 5 advance and
-// the input guard reads: there a run ends before a frame whose sample the guard replaces, and
-// the pipeline is drained first, so that the guard reads the noise as the frames before it left
-// it. Everything the loop calls is inlined into it, down to the floors: the builds for
-// processors with SSE4.1 or AVX below must hold every instruction beyond SSE2 themselves.
+// the input guard reads: in modes 2 and 3, whose noise moves as the signal asks, a run ends
+// before a frame whose sample the guard replaces, and the pipeline is drained first, so that
+// the guard reads the noise as the frames before it left it; mode 5's moves one step a frame,
+// so the guard's noise is known ahead. Everything the loop calls is inlined into it, down to the
+// floors: the builds for processors with SSE4.1 or AVX below must hold every instruction beyond
+// SSE2 themselves.
 template <class Sample, class Kernel, class Split>
 CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockValues& b,
                                                   const Sample* const* inputs,
@@ -49,7 +51,7 @@ CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockVal
     const InputCoefficients inputCoefficients = b.input;
     const ShapingLanes shaping(b.shaping);
     InputStage input = s.input;
-    RepeatedArgumentSine sine(input.sideLow2);
+    RepeatedArgumentSine sine(s.inputSine);
     Split split(s, b.split);
     ClipGlueLanes clipGlue(s, b);
     uint32_t noiseL = s.noiseL, noiseR = s.noiseR;
@@ -75,19 +77,39 @@ CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockVal
 
     for (int32_t start = 0; start < sampleFrames;) {
         int32_t n = sampleFrames - start < kRunFrames ? sampleFrames - start : kRunFrames;
+        bool noiseMovesInRun = false;
         if constexpr (Kernel::kAdvancesNoise) {
-            n = firstGuardedFrame(inL, inR, start + 1, start + n) - start;
-            if (start > 0 && firstGuardedFrame(inL, inR, start, start + 1) == start) drain();
-            kernel.noiseInto(noiseL, noiseR);
+            if constexpr (Kernel::kNoiseKnownAhead) {
+                // The noise moves one step a frame whatever the signal: a guarded frame reads
+                // the kernel's, moved over the frames still in the pipeline and those before it
+                // in the run, and no run need end there.
+                noiseMovesInRun = firstGuardedFrame(inL, inR, start, start + n) < start + n;
+                if (noiseMovesInRun) {
+                    kernel.noiseInto(noiseL, noiseR);
+                    for (int32_t inFlight = pipeline.unfinished(); inFlight > 0; --inFlight) {
+                        noiseL = xorshiftStep(noiseL);
+                        noiseR = xorshiftStep(noiseR);
+                    }
+                }
+            } else {
+                n = firstGuardedFrame(inL, inR, start + 1, start + n) - start;
+                if (start > 0 && firstGuardedFrame(inL, inR, start, start + 1) == start) drain();
+                kernel.noiseInto(noiseL, noiseR);
+            }
         }
-        inputPass(input, sine, inputCoefficients, inL + start, inR + start, n, noiseL, noiseR,
-                  splitIn);
+        if (noiseMovesInRun)
+            inputPass<true>(input, sine, inputCoefficients, inL + start, inR + start, n, noiseL,
+                            noiseR, splitIn);
+        else
+            inputPass(input, sine, inputCoefficients, inL + start, inR + start, n, noiseL, noiseR,
+                      splitIn);
         kernel.reserve(pipeline.finishedBy(start, start + n));
         pipeline.run(splitIn, start, start + n);
         start += n;
     }
     drain();
 
+    s.inputSine = sine.cached();
     FiniteCheck stagesCheck;
     storeChecked(input, s.input, stagesCheck);
     split.storeInto(s, stagesCheck);

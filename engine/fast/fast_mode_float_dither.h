@@ -14,6 +14,8 @@ namespace fast {
 template <class Sample> class FloatDitherKernel {
   public:
     static constexpr bool kAdvancesNoise = true;
+    // One step a frame, whatever the signal.
+    static constexpr bool kNoiseKnownAhead = true;
 
     struct Memory {
         Memory(const EngineState&, const BlockValues&) {}

@@ -32,6 +32,8 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
 
   public:
     static constexpr bool kAdvancesNoise = true;
+    // As many steps a frame as its re-draws take, which the signal decides.
+    static constexpr bool kNoiseKnownAhead = false;
 
     // The states ahead, which the kernel indexes at run time.
     struct Memory {

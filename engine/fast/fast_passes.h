@@ -8,6 +8,7 @@
 #include "input_guard.h"
 #include "input_stage.h"
 #include "lane_values.h"
+#include "noise.h"
 #include "output_clipper.h"
 #include "state_fields.h"
 
@@ -21,7 +22,9 @@ namespace fast {
 constexpr int32_t kRunFrames = 64;
 
 // The input stage over a run: its one sine a frame, taken again only when its argument moved.
-template <class Sample>
+// The guard reads the noise given, or with kNoiseAdvances that noise moved one step a frame,
+// as mode 5 moves it.
+template <bool kNoiseAdvances = false, class Sample>
 CORVALITH2_ALWAYS_INLINE void inputPass(InputStage& input, RepeatedArgumentSine& sine,
                                         const InputCoefficients& k, const Sample* inL,
                                         const Sample* inR, int32_t n, uint32_t noiseL,
@@ -29,6 +32,10 @@ CORVALITH2_ALWAYS_INLINE void inputPass(InputStage& input, RepeatedArgumentSine&
     for (int32_t i = 0; i < n; ++i) {
         const double inputL = guardInput(static_cast<double>(inL[i]), noiseL);
         const double inputR = guardInput(static_cast<double>(inR[i]), noiseR);
+        if constexpr (kNoiseAdvances) {
+            noiseL = xorshiftStep(noiseL);
+            noiseR = xorshiftStep(noiseR);
+        }
         double splitInL, splitInR;
         input.stepWith(k, inputL, inputR, splitInL, splitInR, sine);
         splitIn[i] = pairOf(splitInL, splitInR);
@@ -122,24 +129,39 @@ CORVALITH2_ALWAYS_INLINE void laterSplitStagesWhere(SplitLanes& split, BandRing&
 struct ClipGlueLanes {
     ClipperCoefficients clipperCoefficients;
     GlueCoefficients glueCoefficients;
+    double glueSlewBound;
     OutputClipperOf<Pair> clipper;
     GlueStageOf<Pair> glue;
+    // Whether the last frame needed the glue's cosine, and so whether this one takes it early.
+    bool cosineAhead = true;
 
     ClipGlueLanes(const EngineState& s, const BlockValues& b)
         : clipperCoefficients(b.clipper), glueCoefficients(b.glue),
-          clipper(lanesOf(s.clipL, s.clipR)), glue(lanesOf(s.glueL, s.glueR)) {}
+          glueSlewBound(GlueStageOf<Pair>::slewBoundOf(b.glue)), clipper(lanesOf(s.clipL, s.clipR)),
+          glue(lanesOf(s.glueL, s.glueR)) {}
 
     void storeInto(EngineState& s, FiniteCheck& check) const {
         storeLanes(clipper, s.clipL, s.clipR, check);
         storeLanes(glue, s.glueL, s.glueR, check);
     }
 
-    // The glue's cosine is taken first, of the follower as it stands: it waits on the previous
-    // frame's follower only, not on this frame's clipper.
+    // The glue's cosine is taken only where it may count (GlueStageOf::mayNeedCosine). Where
+    // the last frame needed it, as in runs of loud or noisy frames, it is taken first, of the
+    // follower as it stands: it then waits on the previous frame's follower only, not on this
+    // frame's clipper, and a frame that turns out not to need it costs only the call. Elsewhere
+    // the clipper runs first and the cosine only if the frame needs it.
     CORVALITH2_ALWAYS_INLINE Pair step(Pair bandSum) {
-        const Pair cosOfSquare = glue.cosOfSquare();
+        if (cosineAhead) {
+            const Pair cosOfSquare = glue.cosOfSquare();
+            const Pair clipOut = clipper.stepSkippingUnclipped(clipperCoefficients, bandSum);
+            cosineAhead = glue.mayNeedCosine(glueSlewBound, clipOut);
+            return glue.stepSkippingSlewLimit(glueCoefficients, cosOfSquare, clipOut);
+        }
         const Pair clipOut = clipper.stepSkippingUnclipped(clipperCoefficients, bandSum);
-        return glue.stepSkippingSlewLimit(glueCoefficients, cosOfSquare, clipOut);
+        if (!glue.mayNeedCosine(glueSlewBound, clipOut))
+            return glue.stepTakingClipOut(glueCoefficients, clipOut);
+        cosineAhead = true;
+        return glue.stepSkippingSlewLimit(glueCoefficients, glue.cosOfSquare(), clipOut);
     }
 };
 

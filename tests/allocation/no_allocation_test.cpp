@@ -29,6 +29,10 @@ void* countedAlignedAllocation(std::size_t size, std::align_val_t alignment) {
 }
 } // namespace
 
+long countedAllocations() {
+    return allocations.load();
+}
+
 void* operator new(std::size_t size) {
     return countedAllocation(size);
 }

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The built plug-in in a real host: Ardour 7, headless, with no display, sound card or JACK,
-as the VST module (--format vst) or the LV2 bundle (--format lv2).
+as the VST module (--format vst), the LV2 bundle (--format lv2) or the VST3 bundle
+(--format vst3).
 
 Four steps, each against what Ardour itself did:
-  scan     VST only: Ardour's out-of-process scanner reads the module's identity. (LV2 has
-           no scanner: the bundle is installed by scripts/install into the private home.)
+  scan     VST and VST3: Ardour's out-of-process scanner reads the module's identity. (LV2
+           has no scanner: the bundle is installed by scripts/install into the private home,
+           as the VST3 bundle is.)
   session  Ardour lists the plug-in with its name, maker and channels; a stereo track with
            the plug-in in a new session on the dummy backend, its seven parameters listed (for
            LV2, Dither as a drop-down of the six modes), two of them set through the host, the
@@ -13,9 +15,10 @@ Four steps, each against what Ardour itself did:
            corvalith2-render's output through the VST module for the same file and settings bit
            for bit, one frame later (the tool's output is aligned, Ardour's one frame late; LV2:
            the VST module's output for the calls Ardour makes of a plug-in that reports latency,
-           from lv2_export_reference, which Ardour aligns);
-  restore  VST: Ardour's own saved copies of the control values are overwritten in the session
-           file, so only the plug-in's chunk can bring the values back on reload. LV2: Ardour
+           from lv2_export_reference, which Ardour aligns; VST3, whose reported latency Ardour
+           compensates: the same frames);
+  restore  VST and VST3: Ardour's own saved copies of the control values are overwritten in the
+           session file, so only the plug-in's chunk can bring the values back on reload. LV2: Ardour
            saved the values by port symbol, and they come back on reload. Either way a second
            export must equal the first.
 With --installed the plug-ins are used where a package or scripts/install --system put them,
@@ -23,6 +26,7 @@ and no search path is given: Ardour must find them in its default folders.
 """
 
 import argparse
+import base64
 import os
 import re
 import shutil
@@ -41,10 +45,12 @@ from float_wav import write_float_wav as write_wav  # noqa: E402
 
 ARDOUR_LIB = "/usr/lib/ardour7"
 SCANNER = os.path.join(ARDOUR_LIB, "ardour-vst-scanner")
+VST3_SCANNER = os.path.join(ARDOUR_LIB, "ardour-vst3-scanner")
 LUA_TOOL = "ardour7-lua"
 EXPORT_TOOL = "ardour7-export"
 
 UNIQUE_ID = 1802924654
+VST3_CLASS_ID = "437672336B76726E9F3A51C82D07E4B6"
 PARAMETER_NAMES = ["Sidepas", "Glue", "Scope", "Skronk", "Girth", "Drive", "Dither"]
 PORT_SYMBOLS = ["sidepas", "glue", "scope", "skronk", "girth", "drive", "dither"]
 DITHER_MODES = {"Mulv": 0.0, "Quorvane": 0.2, "Trisell": 0.4, "Brevant": 0.6, "Zell": 0.8,
@@ -164,10 +170,10 @@ def parse_parameters(output, stage):
     return [(int(i), label, float(value)) for i, label, value in found]
 
 
-def check_parameters(listed, expected_values, when):
-    check([label for _, label, _ in listed] == PARAMETER_NAMES,
+def check_parameters(listed, names, expected_values, when):
+    check([label for _, label, _ in listed] == names,
           "%s, Ardour lists the parameters %s, expected %s" %
-          (when, [label for _, label, _ in listed], PARAMETER_NAMES))
+          (when, [label for _, label, _ in listed], names))
     values = [value for _, _, value in listed]
     wanted = [as_float32(v) for v in expected_values]
     check(values == wanted, "%s, the plug-in reports %s, expected %s" % (when, values, wanted))
@@ -242,6 +248,14 @@ class HostTest:
 
     plugin_type = None  # Ardour's name for the format
     steps = ()
+    # The controls as Ardour lists them, their values on a new instance, and the values set
+    # through the host, in the host's units.
+    parameter_names = PARAMETER_NAMES
+    defaults = DEFAULTS
+    host_settings = HOST_SETTINGS
+    # The samples the plug-in reports as its latency, which Ardour compensates in its export.
+    latency = 0
+    export_preroll_frames = EXPORT_PREROLL_FRAMES
 
     def __init__(self, vst_module, render_tool, work, installed=False):
         self.render_tool = render_tool
@@ -289,7 +303,7 @@ class HostTest:
             return "Ardour's scan log:\n" + "\n".join(f.read().splitlines()[-20:])
 
     def session(self):
-        settings = ["%d=%r" % (index, value) for index, value in sorted(HOST_SETTINGS.items())]
+        settings = ["%d=%r" % (index, value) for index, value in sorted(self.host_settings.items())]
         output = run_tool([LUA_TOOL, os.path.join(HERE, "create_session.lua"), self.session_dir,
                            self.session_name, str(SAMPLE_RATE), self.plugin_type,
                            self.plugin_id()] + settings, self.env, "Ardour's Lua session tool")
@@ -297,9 +311,11 @@ class HostTest:
         check(listed == ["Corvalith2|fenmoravik|2|2"],
               "Ardour lists %s for %s, expected one stereo Corvalith2 by fenmoravik\n%s" %
               (listed, self.plugin_id(), self.why_not_loaded()))
-        check_parameters(parse_parameters(output, "created"), DEFAULTS, "on a new instance")
+        check_parameters(parse_parameters(output, "created"), self.parameter_names, self.defaults,
+                         "on a new instance")
         self.check_scale_points(re.findall(r"^point (\d+) (\S+) (\S+)$", output, re.M))
-        check_parameters(parse_parameters(output, "set"), self.expected_values(),
+        check_parameters(parse_parameters(output, "set"), self.parameter_names,
+                         self.expected_values(),
                          "after setting %s through the host" % settings)
         check(os.path.isfile(self.session_file), "Ardour saved no %s" % self.session_file)
 
@@ -318,21 +334,22 @@ class HostTest:
             raise StepSkipped("no corvalith2-render to compare the export with")
 
         prerolled_input = os.path.join(self.work, "prerolled-input.wav")
-        write_float_wav(prerolled_input, [0.0] * (2 * EXPORT_PREROLL_FRAMES) + samples)
+        write_float_wav(prerolled_input, [0.0] * (2 * self.export_preroll_frames) + samples)
         prerolled_render = os.path.join(self.work, "render-tool-prerolled.wav")
         settings = []
-        for index, value in sorted(HOST_SETTINGS.items()):
-            settings += ["--set", "%s=%r" % (PARAMETER_NAMES[index], value)]
+        for name, value in self.render_settings():
+            settings += ["--set", "%s=%r" % (name, value)]
         run_tool([self.render_tool, prerolled_input, prerolled_render, "--plugin", self.module,
                   "--precision", "32", "--block", "1024", "--quiet"] + settings, self.env,
                  "corvalith2-render")
-        # Ardour writes the plug-in's output as it comes, one frame late (the clipper's delay,
-        # which the module does not report); the render tool takes that frame off, so its frame
-        # n - 1 is Ardour's frame n.
+        # Ardour writes the plug-in's output as it comes, one frame late (the clipper's delay),
+        # less the latency the plug-in reports, which it compensates (the VST module reports
+        # none, the VST3 bundle the one frame); the render tool takes that frame off, so its
+        # frame n - 1 + latency is Ardour's frame n.
         expected = os.path.join(self.work, "render-tool.wav")
         write_float_wav(expected, struct.unpack_from(
             "<%df" % (2 * FRAMES), read_stereo_samples(prerolled_render),
-            8 * (EXPORT_PREROLL_FRAMES - 1)))
+            8 * (self.export_preroll_frames + self.latency - 1)))
         self.export_matching(self.first_export, expected,
                              "Ardour's export against corvalith2-render")
 
@@ -352,14 +369,15 @@ class HostTest:
                 raise StepFailed("%s\n  (this holds only while Ardour plays %d frames of "
                                  "silence through the plug-in first and both processes seed it "
                                  "from the first rand() draws: see EXPORT_PREROLL_FRAMES)" %
-                                 (failure, EXPORT_PREROLL_FRAMES))
+                                 (failure, self.export_preroll_frames))
 
     def restore(self):
         check(os.path.isfile(self.first_export), "no first export to compare with")
         self.check_saved_session()
         output = run_tool([LUA_TOOL, os.path.join(HERE, "read_parameters.lua"), self.session_dir,
                            self.session_name], self.env, "Ardour's Lua session tool")
-        check_parameters(parse_parameters(output, "loaded"), self.expected_values(),
+        check_parameters(parse_parameters(output, "loaded"), self.parameter_names,
+                         self.expected_values(),
                          "after reloading %s" % self.restored_from)
         second_export = os.path.join(self.work, "ardour-restored.wav")
         self.export_matching(second_export, self.first_export, "the restored session's export")
@@ -367,12 +385,15 @@ class HostTest:
     def check_saved_session(self):
         raise NotImplementedError
 
-    @staticmethod
-    def expected_values():
-        values = list(DEFAULTS)
-        for index, value in HOST_SETTINGS.items():
+    def expected_values(self):
+        values = list(self.defaults)
+        for index, value in self.host_settings.items():
             values[index] = value
         return values
+
+    def render_settings(self):
+        """The settings corvalith2-render gives the VST module for the same sound."""
+        return [(PARAMETER_NAMES[index], value) for index, value in sorted(HOST_SETTINGS.items())]
 
 
 class VstHostTest(HostTest):
@@ -410,6 +431,92 @@ class VstHostTest(HostTest):
 
     def check_saved_session(self):
         overwrite_saved_control_values(self.session_file)
+
+
+class Vst3HostTest(HostTest):
+    plugin_type = "VST3"
+    restored_from = "with the saved control values overwritten by %s" % OVERWRITTEN_CONTROL_VALUE
+    # Ardour lists the bypass switch as a control, and shows each control in the plug-in's
+    # plain units: Dither as its mode's index, 5 for Bypass, 4 for Zell.
+    parameter_names = PARAMETER_NAMES + ["Bypass"]
+    defaults = DEFAULTS[:6] + [5.0, 0.0]
+    host_settings = {5: 0.625, 6: 4.0}
+    latency = 1
+    # With a plug-in of one sample's latency, Ardour 7.3 runs one cycle less the latency
+    # longer before the export: 1023 frames more at 1024-frame blocks (seen in every run).
+    export_preroll_frames = EXPORT_PREROLL_FRAMES + 1023
+
+    def __init__(self, vst_module, bundle, render_tool, work, installed=False):
+        super().__init__(vst_module, render_tool, work, installed)
+        self.steps = (("scan", self.scan), ("session", self.session), ("render", self.render),
+                      ("restore", self.restore))
+        if installed:
+            self.bundle = bundle  # where a package put it, in Ardour's default VST3 folders
+        else:
+            # Installed as a user installs it, into the private home's ~/.vst3, where Ardour
+            # looks.
+            run_tool([os.path.join(HERE, "..", "..", "scripts", "install"), "--build",
+                      os.path.dirname(bundle.rstrip("/"))], self.env, "scripts/install")
+            self.bundle = os.path.join(self.env["HOME"], ".vst3", "Corvalith2.vst3")
+            past = time.time() - 10
+            for folder, _, files in os.walk(self.bundle):
+                for name in files:
+                    os.utime(os.path.join(folder, name), (past, past))
+        self.scanner_env = dict(self.env)
+        self.scanner_env["LD_LIBRARY_PATH"] = ARDOUR_LIB
+
+    def plugin_id(self):
+        return VST3_CLASS_ID
+
+    def render_settings(self):
+        # Step 4 of the Dither list is 4 / 5: the same mode, Zell, as the VST module's 0.75.
+        return [("Drive", 0.625), ("Dither", 0.8)]
+
+    def scan(self):
+        run_tool([VST3_SCANNER, "--force", self.bundle], self.scanner_env, "Ardour's VST3 scanner")
+        cache_dir = os.path.join(self.env["XDG_CACHE_HOME"], "ardour7", "vst")
+        caches = [f for f in os.listdir(cache_dir) if f.endswith(".v3i")] if os.path.isdir(
+            cache_dir) else []
+        check(len(caches) == 1, "the scanner left %d cache files in %s" % (len(caches), cache_dir))
+        cache = ET.parse(os.path.join(cache_dir, caches[0])).getroot()
+        check(cache.get("bundle") == self.bundle, "the scan cache describes %s" % cache.get("bundle"))
+        infos = cache.findall("VST3Info")
+        check(len(infos) == 1, "the scanner found %d plug-ins in the bundle" % len(infos))
+        expected = {"uid": VST3_CLASS_ID, "name": "Corvalith2", "vendor": "fenmoravik",
+                    "category": "Fx", "n_inputs": "2", "n_outputs": "2", "n_aux_inputs": "0",
+                    "n_aux_outputs": "0", "n_midi_inputs": "0", "n_midi_outputs": "0"}
+        seen = {key: infos[0].get(key) for key in expected}
+        check(seen == expected, "Ardour read %s, expected %s" % (seen, expected))
+
+    def check_scale_points(self, points):
+        check(points == [], "Ardour shows scale points %s for the VST3 plug-in" % points)
+
+    def check_saved_session(self):
+        """The saved chunk holds the component's state, the 28-byte chunk of the set values;
+        Ardour's own copies of the seven values are overwritten (the bypass switch is Ardour's
+        alone to keep: it is no part of the plug-in's state)."""
+        tree = ET.parse(self.session_file)
+        processors = [p for p in tree.getroot().iter("Processor")
+                      if p.get("unique-id") == VST3_CLASS_ID]
+        check(len(processors) == 1,
+              "the saved session holds %d instances of the plug-in" % len(processors))
+        chunk = processors[0].find("vst3/chunk")
+        check(chunk is not None and chunk.text, "Ardour saved no chunk for the plug-in")
+        values = list(DEFAULTS)
+        for name, value in self.render_settings():
+            values[PARAMETER_NAMES.index(name)] = value
+        state = struct.pack("<7f", *values)
+        check(state in base64.b64decode(chunk.text),
+              "the saved chunk does not hold the 28-byte state %s" % state.hex())
+        ports = [port for port in processors[0].findall("vst3/Port")
+                 if int(port.get("id")) < len(PARAMETER_NAMES)]
+        controls = [c for c in processors[0].findall("Controllable")
+                    if c.get("parameter") is not None and int(c.get("parameter")) < len(PARAMETER_NAMES)]
+        check(len(ports) == len(controls) == len(PARAMETER_NAMES),
+              "Ardour saved %d ports and %d controls" % (len(ports), len(controls)))
+        for saved in ports + controls:
+            saved.set("value", OVERWRITTEN_CONTROL_VALUE)
+        tree.write(self.session_file, encoding="UTF-8", xml_declaration=True)
 
 
 class Lv2HostTest(HostTest):
@@ -485,14 +592,15 @@ class Lv2HostTest(HostTest):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--format", choices=("vst", "lv2"), default="vst")
+    parser.add_argument("--format", choices=("vst", "lv2", "vst3"), default="vst")
     parser.add_argument("--installed", action="store_true",
                         help="the plug-ins as a package or scripts/install --system put them: "
                         "used in place, with neither Ardour's nor lilv's search path set, so "
                         "Ardour must find them in its default folders (the VST module is "
                         "--module, by default /usr/lib/vst/Corvalith2.so)")
     parser.add_argument("--module", help="the built VST module Corvalith2.so")
-    parser.add_argument("--bundle", help="the built Corvalith2.lv2 (for --format lv2)")
+    parser.add_argument("--bundle", help="the built Corvalith2.lv2 or Corvalith2.vst3 (for "
+                        "--format lv2 or vst3)")
     parser.add_argument("--uri", help="the LV2 plug-in's URI (for --format lv2)")
     parser.add_argument("--render", help="the built corvalith2-render (without it the render step "
                         "exports but compares with nothing, and counts as skipped)")
@@ -506,11 +614,16 @@ def main():
         parser.error("--module is needed (unless --installed)")
     if args.format == "lv2" and not (args.uri and (args.bundle or args.installed)):
         parser.error("--format lv2 needs --uri, and --bundle unless --installed")
+    if args.format == "vst3" and args.installed and not args.bundle:
+        args.bundle = "/usr/lib/vst3/Corvalith2.vst3"
+    if args.format == "vst3" and not args.bundle:
+        parser.error("--format vst3 needs --bundle (unless --installed)")
 
     missing = [tool for tool in (LUA_TOOL, EXPORT_TOOL) if shutil.which(tool) is None]
-    if missing or not os.access(SCANNER, os.X_OK):
+    scanner = VST3_SCANNER if args.format == "vst3" else SCANNER
+    if missing or not os.access(scanner, os.X_OK):
         print("Ardour 7 is not installed (%s missing): apt-get install --no-install-recommends "
-              "ardour, or run scripts/test, which does" % ", ".join(missing or [SCANNER]))
+              "ardour, or run scripts/test, which does" % ", ".join(missing or [scanner]))
         return 1
 
     work = os.path.abspath(args.keep) if args.keep else tempfile.mkdtemp(prefix="corvalith2-ardour-")
@@ -523,6 +636,9 @@ def main():
         bundle = os.path.abspath(args.bundle) if args.bundle else None
         reference = os.path.abspath(args.lv2_reference) if args.lv2_reference else None
         test = Lv2HostTest(module, bundle, args.uri, render_tool, work, args.installed, reference)
+    elif args.format == "vst3":
+        test = Vst3HostTest(module, os.path.abspath(args.bundle), render_tool, work,
+                            args.installed)
     else:
         test = VstHostTest(module, render_tool, work, args.installed)
     passed = failed = skipped = 0

@@ -222,6 +222,62 @@ TEST(StageLanes, ClipperAndGlueInTheLanesAndWithTheirEarlyOutsStepAsOnEachChanne
     }
 }
 
+// The glue's cosine is skipped where mayNeedCosine proves it cannot count. On followers up to
+// and past full scale, with moves of the clipper's output that straddle both the step
+// (c * glueSlew, where the literal step starts to limit) and the proof's bound on it
+// ((1 - y^2/2) * glueSlew), by a few units in the last place up to a part in a million: the
+// step without its cosine must give the literal step's bits wherever it is taken, and it must
+// be taken for every move a part in a million short of the bound.
+TEST(StageLanes, GlueSkipsItsCosineOnlyWhereTheStepIsTheSameWithoutIt) {
+    std::vector<double> followers = {
+        0.0,  -0.0, 1e-300, 1.0, -1.0, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0),
+        1.05, -1.05};
+    for (int i = 0; i <= 200; ++i)
+        followers.push_back(-1.02 + 2.04 * i / 200.0);
+    const double nudges[] = {-1e-6, -0x1p-29, -0x1p-30, -0x1p-31, -1e-12, -0x1p-52,
+                             0.0,   0x1p-52,  1e-12,    0x1p-30,  1e-6};
+    int skipped = 0, taken = 0;
+    for (double glue : {0.0, 0.6, 1.0}) {
+        for (double rateScale : {1.0, 4.35}) {
+            const auto k = corvalith2::GlueCoefficients::compute(glue, rateScale);
+            const double bound = corvalith2::GlueStageOf<Pair>::slewBoundOf(k);
+            for (double f : followers) {
+                const double y = f * f;
+                const double step = std::cos(y) * k.glueSlew;
+                const double stepBound = (1.0 - y * y / 2.0) * k.glueSlew;
+                for (double near : {step, stepBound}) {
+                    for (double nudge : nudges) {
+                        for (double sign : {1.0, -1.0}) {
+                            const double move = sign * near * (1.0 + nudge);
+                            corvalith2::GlueStage literalL{f}, literalR{-f};
+                            corvalith2::GlueStageOf<Pair> lanes{pairOf(f, -f)};
+                            const Pair clipOut = pairOf(f + move, -(f + move));
+                            const bool mayNeed = lanes.mayNeedCosine(bound, clipOut);
+                            const bool shortOfBound =
+                                y <= 1.0 && std::fabs(move) <= stepBound * (1.0 - 1e-6);
+                            ASSERT_FALSE(mayNeed && shortOfBound)
+                                << "follower " << f << ", move " << move;
+                            if (mayNeed) {
+                                ++taken;
+                                continue;
+                            }
+                            ++skipped;
+                            const Pair got = lanes.stepTakingClipOut(k, clipOut);
+                            ASSERT_TRUE(sameLanes(got, literalL.step(k, f + move),
+                                                  literalR.step(k, -(f + move))) &&
+                                        sameState(lanes, literalL, literalR))
+                                << "Glue " << glue << ", follower " << f << ", move " << move
+                                << " against a step of " << step;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(skipped, 1000);
+    EXPECT_GT(taken, 1000);
+}
+
 TEST(StageLanes, InputStageWithItsRepeatedSineStepsAsWritten) {
     const StageInputs in(1.0);
     for (double sidepas : {0.0, 0.4}) {

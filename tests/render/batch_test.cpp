@@ -228,7 +228,8 @@ TEST(RenderBatch, TheAlbumLoudnessIsTheTracksMetersTakenTogether) {
         for (const auto& [side, path] : {std::pair{"input", inputs[i]}, {"output", outputs[i]}}) {
             const Measures m = measured(path);
             EXPECT_NEAR(lines[i][side]["peak_dbfs"].get<double>(), m.peakDbfs, 0.0005) << side;
-            EXPECT_NEAR(lines[i][side]["true_peak_dbtp"].get<double>(), m.truePeakDbtp, 0.0005)
+            // The tool's true peak is its own interpolator's, not libebur128's.
+            EXPECT_NEAR(lines[i][side]["true_peak_dbtp"].get<double>(), m.truePeakDbtp, 0.05)
                 << side;
             EXPECT_NEAR(lines[i][side]["loudness_range_lu"].get<double>(), m.rangeLu, 0.0005)
                 << side;

@@ -20,8 +20,9 @@ bool meterFile(const std::string& path, const Options& options, std::unique_ptr<
     }
     if (!reader.holdsWhatItAnnounces(error)) return false;
     info = reader.info();
-    meter = std::make_unique<TrackMeter>(info.channels, info.samplerate,
-                                         curveStepFor(options, reader), options.dualMono);
+    meter =
+        std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStepFor(options, reader),
+                                     options.dualMono, truePeakSourceOf(options));
     if (!meter->valid()) {
         error = "has a sample rate the loudness meter cannot measure";
         return false;

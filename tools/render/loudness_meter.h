@@ -1,8 +1,12 @@
 #pragma once
 
+#include "true_peak_meter.h"
+
 #include <ebur128.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace render {
@@ -17,28 +21,32 @@ struct Levels {
     double loudnessLufs;
 };
 
+// Which meter measures the true peak: our own interpolator (TruePeakMeter), or libebur128's,
+// kept for comparison.
+enum class TruePeakSource { interpolator, libebur128 };
+// "interpolator" or "libebur128"; false for any other name.
+bool truePeakSourceNamed(const std::string& name, TruePeakSource& source);
+
 // Sample peak, true peak, integrated loudness and loudness range of one file's worth of
 // frames. A single channel counts as one channel, as a mono file is read, or with dualMono as
 // mono played on both loudspeakers. NaN or infinite samples
 // leave the loudness unmeasurable (NaN): the meter's gating would otherwise drop them silently.
-// The meter is made of parts that each take every frame in order and are independent of one
-// another, so that each can run on a thread of its own: the integrated loudness, the
-// short-term loudness with the loudness range, and each channel's peaks. The integrated
-// loudness has a part to itself because a meter that also keeps three seconds for the
-// short-term loudness sums its blocks in another order, which can move the figure in its last
-// bit.
+// The meter is made of two parts that each take every frame in order and are independent of
+// each other, so that each can run on a thread of its own: the loudness (one libebur128 state
+// for the integrated and short-term loudness and the range) and the peaks of both channels.
 class LoudnessMeter {
   public:
-    static constexpr int kIntegratedPart = 0, kShortTermPart = 1, kFirstPeakPart = 2;
+    static constexpr int kLoudnessPart = 0, kPeakPart = 1, kPartCount = 2;
 
-    LoudnessMeter(int channels, int sampleRate, bool dualMono = false);
+    LoudnessMeter(int channels, int sampleRate, bool dualMono = false,
+                  TruePeakSource peaks = TruePeakSource::interpolator);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
 
     bool valid() const;
     int channels() const { return channels_; }
-    int partCount() const { return kFirstPeakPart + channels_; }
+    int partCount() const { return kPartCount; }
     // Gives interleaved frames to one part.
     void add(int part, const double* interleaved, int64_t frames);
     void add(const double* interleaved, int64_t frames) {
@@ -52,23 +60,26 @@ class LoudnessMeter {
     // The loudness of the last three seconds given (less at the start); minus infinity in
     // silence.
     double shortTermLoudness() const;
-    // The highest true peak of the frames last given to the channel's part, as an amplitude.
-    double lastTruePeak(int channel) const;
+    // The highest true peak of the frames given to the peak part since the last call (or the
+    // start), as an amplitude.
+    double takeStretchTruePeak();
 
-    // Frees every part but the integrated loudness, which is all that combinedLoudness() needs,
-    // once the other figures have been read: the short-term part alone holds three seconds of
-    // audio, too much to keep for every file of a long batch. Nothing else may be asked after.
+    // Frees what combinedLoudness() does not need, once the other figures have been read.
+    // Nothing else may be asked after.
     void keepOnlyIntegrated();
 
     // The integrated loudness of several meters' material taken as one programme, as an album's.
     static double combinedLoudness(const std::vector<const LoudnessMeter*>& meters);
-    // NaN or infinite samples given to the integrated loudness part.
+    // NaN or infinite samples given to the loudness part.
     int64_t nonFiniteSamples() const { return nonFinite_; }
 
   private:
     static constexpr unsigned long kSmallestRate = 16; // the least libebur128 measures
-    std::vector<ebur128_state*> parts_;
-    std::vector<std::vector<double>> channelScratch_;
+    ebur128_state* loudness_ = nullptr;
+    std::unique_ptr<TruePeakMeter> peaks_;
+    // With TruePeakSource::libebur128, the library's peak state in place of peaks_.
+    ebur128_state* libraryPeaks_ = nullptr;
+    double libraryStretchPeak_ = 0.0;
     int channels_;
     int64_t nonFinite_ = 0;
 };

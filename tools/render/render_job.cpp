@@ -190,12 +190,13 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options, File
         return false;
     }
     const double curveStep = curveStepFor(options, p.reader);
+    const TruePeakSource peaks = truePeakSourceOf(options);
     p.outputChannels = outputChannelsFor(options, info.channels);
     p.outputRate = options.rate ? options.rate : info.samplerate;
-    result.inputMeter =
-        std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStep, options.dualMono);
-    result.outputMeter =
-        std::make_unique<TrackMeter>(p.outputChannels, p.outputRate, curveStep, options.dualMono);
+    result.inputMeter = std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStep,
+                                                     options.dualMono, peaks);
+    result.outputMeter = std::make_unique<TrackMeter>(p.outputChannels, p.outputRate, curveStep,
+                                                      options.dualMono, peaks);
     if (!result.inputMeter->valid() || !result.outputMeter->valid()) {
         error = result.input + " has a sample rate of " + std::to_string(info.samplerate) +
                 " Hz, which the loudness meter cannot measure (it takes 16 to 2822400 Hz)";
@@ -240,6 +241,12 @@ double curveStepFor(const Options& options, const AudioReader& input) {
     if (options.plot.empty()) return 0.0;
     const int64_t frames = input.announcedFrames();
     return curveStepFor(frames == kUnknownFrames ? 0.0 : double(frames) / input.info().samplerate);
+}
+
+TruePeakSource truePeakSourceOf(const Options& options) {
+    TruePeakSource source = TruePeakSource::interpolator;
+    truePeakSourceNamed(options.truePeakMeter, source);
+    return source;
 }
 
 std::string formatName(int format) {

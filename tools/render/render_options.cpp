@@ -157,6 +157,13 @@ void defineOptions(CLI::App& app, Options& o) {
             };
             return ends(".png") || ends(".svg");
         }));
+    app.add_option("--true-peak-meter", o.truePeakMeter,
+                   "the true-peak meter: our own 4x interpolator (default) or libebur128's")
+        ->type_name("interpolator|libebur128")
+        ->check(
+            expecting("--true-peak-meter", "interpolator or libebur128", [](const std::string& v) {
+                return v == "interpolator" || v == "libebur128";
+            }));
     auto* force = app.add_flag("--force", o.force, "replace existing output files");
     app.get_option("--skip-existing")->excludes(force);
     app.add_flag("--json", o.json,

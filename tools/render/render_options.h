@@ -19,7 +19,8 @@ struct Options {
     std::string preset, savePreset;
     std::string format, bits;
     std::string plot;
-    int precision = 0; // 0: the best the plug-in offers
+    std::string truePeakMeter = "interpolator"; // or "libebur128", for comparison
+    int precision = 0;                          // 0: the best the plug-in offers
     int blockSize = 512;
     int jobs = 0; // 0: one per core
     bool list = false, force = false, skipExisting = false, json = false, quiet = false;

@@ -5,8 +5,9 @@
 
 namespace render {
 
-TrackMeter::TrackMeter(int channels, int sampleRate, double curveStepSeconds, bool dualMono)
-    : meter_(channels, sampleRate, dualMono), sampleRate_(sampleRate),
+TrackMeter::TrackMeter(int channels, int sampleRate, double curveStepSeconds, bool dualMono,
+                       TruePeakSource peaks)
+    : meter_(channels, sampleRate, dualMono, peaks), sampleRate_(sampleRate),
       stepFrames_(curveStepSeconds > 0.0
                       ? std::max<int64_t>(1, std::llround(curveStepSeconds * sampleRate))
                       : 0),
@@ -15,14 +16,14 @@ TrackMeter::TrackMeter(int channels, int sampleRate, double curveStepSeconds, bo
       parts_(static_cast<size_t>(meter_.partCount())) {}
 
 void TrackMeter::add(int part, const double* interleaved, int64_t frames) {
-    if (!stepFrames_ || part == LoudnessMeter::kIntegratedPart) {
+    if (!stepFrames_) {
         meter_.add(part, interleaved, frames);
         return;
     }
     // The meter's figures do not depend on how its input is cut, so the frames are cut at
     // the curve's points.
     PartCurve& curve = parts_[static_cast<size_t>(part)];
-    const int64_t look = part == LoudnessMeter::kShortTermPart ? lookFrames_ : stepFrames_;
+    const int64_t look = part == LoudnessMeter::kLoudnessPart ? lookFrames_ : stepFrames_;
     while (frames > 0) {
         const int64_t taken = std::min(
             {frames, look - curve.frames % look, stepFrames_ - curve.frames % stepFrames_});
@@ -36,10 +37,7 @@ void TrackMeter::addUntilPoint(int part, const double* interleaved, int64_t fram
     PartCurve& curve = parts_[static_cast<size_t>(part)];
     meter_.add(part, interleaved, frames);
     curve.frames += frames;
-    const bool peaks = part >= LoudnessMeter::kFirstPeakPart;
-    if (peaks)
-        curve.peakSincePoint = std::max(curve.peakSincePoint,
-                                        meter_.lastTruePeak(part - LoudnessMeter::kFirstPeakPart));
+    const bool peaks = part == LoudnessMeter::kPeakPart;
     if (!peaks && curve.frames >= windowFrames_ &&
         (curve.frames % lookFrames_ == 0 || curve.frames % stepFrames_ == 0)) {
         const double now = meter_.shortTermLoudness();
@@ -47,26 +45,25 @@ void TrackMeter::addUntilPoint(int part, const double* interleaved, int64_t fram
         curve.highestSincePoint = std::fmax(curve.highestSincePoint, now);
     }
     if (curve.frames % stepFrames_ != 0) return;
-    curve.values.push_back(peaks                           ? curve.peakSincePoint
+    // The true peak since the last point; short-term loudness only once its window is full.
+    curve.values.push_back(peaks                           ? meter_.takeStretchTruePeak()
                            : curve.frames >= windowFrames_ ? meter_.shortTermLoudness()
                                                            : std::nan(""));
     if (!peaks) {
         curve.lowest.push_back(curve.lowestSincePoint);
         curve.highest.push_back(curve.highestSincePoint);
     }
-    curve.peakSincePoint = 0.0;
     curve.lowestSincePoint = HUGE_VAL;
     curve.highestSincePoint = -HUGE_VAL;
 }
 
 std::vector<CurvePoint> TrackMeter::curve() const {
     std::vector<CurvePoint> points;
-    const PartCurve& loudness = parts_[LoudnessMeter::kShortTermPart];
+    const PartCurve& loudness = parts_[LoudnessMeter::kLoudnessPart];
     const std::vector<double>& shortTerm = loudness.values;
+    const std::vector<double>& peaks = parts_[LoudnessMeter::kPeakPart].values;
     for (size_t i = 0; i < shortTerm.size(); ++i) {
-        double peak = 0.0;
-        for (size_t part = LoudnessMeter::kFirstPeakPart; part < parts_.size(); ++part)
-            if (i < parts_[part].values.size()) peak = std::max(peak, parts_[part].values[i]);
+        const double peak = i < peaks.size() ? peaks[i] : 0.0;
         points.push_back({double(int64_t(i + 1) * stepFrames_) / sampleRate_, shortTerm[i],
                           decibels(peak), loudness.lowest[i], loudness.highest[i]});
     }

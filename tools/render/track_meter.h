@@ -28,7 +28,8 @@ struct CurvePoint {
 class TrackMeter {
   public:
     // curveStepSeconds 0 keeps no curve.
-    TrackMeter(int channels, int sampleRate, double curveStepSeconds, bool dualMono = false);
+    TrackMeter(int channels, int sampleRate, double curveStepSeconds, bool dualMono = false,
+               TruePeakSource peaks = TruePeakSource::interpolator);
 
     bool valid() const { return meter_.valid(); }
     int partCount() const { return meter_.partCount(); }
@@ -41,7 +42,6 @@ class TrackMeter {
   private:
     struct PartCurve {
         int64_t frames = 0;
-        double peakSincePoint = 0.0;
         double lowestSincePoint = HUGE_VAL, highestSincePoint = -HUGE_VAL;
         std::vector<double> values;          // short-term loudness, or true peak amplitudes
         std::vector<double> lowest, highest; // short-term loudness between points

@@ -10,6 +10,11 @@ intptr_t VST2_CALLBACK minimalHostCallback(AEffect*, int32_t opcode, int32_t, in
 }
 
 std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, std::string& error) {
+    if (Vst3Bridge::isVst3Path(path)) {
+        auto bridge = Vst3Bridge::load(path, error);
+        if (!bridge) return nullptr;
+        return std::unique_ptr<PluginModule>(new PluginModule(std::move(bridge)));
+    }
     auto library = DynamicLibrary::open(path, error);
     if (!library) return nullptr;
     void* entry = library->symbol("VSTPluginMain");
@@ -26,7 +31,7 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, std::s
 
 std::unique_ptr<PluginInstance>
 PluginInstance::create(const PluginModule& module, std::string& error, audioMasterCallback host) {
-    AEffect* effect = module.entry()(host);
+    AEffect* effect = module.createEffect(host);
     if (!effect) {
         error = "the plug-in returned no instance";
         return nullptr;

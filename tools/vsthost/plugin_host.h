@@ -2,6 +2,7 @@
 
 #include "aeffect.h"
 #include "dynamic_library.h"
+#include "vst3_bridge.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,19 +17,28 @@ using PluginEntry = AEffect* (*)(audioMasterCallback);
 intptr_t VST2_CALLBACK minimalHostCallback(AEffect* effect, int32_t opcode, int32_t index,
                                            intptr_t value, void* ptr, float opt);
 
-// A VST 2.4 module and its entry point ("VSTPluginMain", or the older "main").
+// A VST 2.4 module and its entry point ("VSTPluginMain", or the older "main"); or a VST3
+// bundle (a path ending in .vst3, or the module inside one), reached through Vst3Bridge.
 class PluginModule {
   public:
     static std::unique_ptr<PluginModule> load(const std::string& path, std::string& error);
 
+    // The VST 2.4 entry point; null for a VST3 bundle.
     PluginEntry entry() const { return entry_; }
+    // A new instance's record, from either kind of module.
+    AEffect* createEffect(audioMasterCallback host) const {
+        return bridge_ ? bridge_->createEffect() : entry_(host);
+    }
 
   private:
     PluginModule(std::unique_ptr<DynamicLibrary> library, PluginEntry entry)
         : library_(std::move(library)), entry_(entry) {}
+    explicit PluginModule(std::unique_ptr<Vst3Bridge> bridge)
+        : entry_(nullptr), bridge_(std::move(bridge)) {}
 
     std::unique_ptr<DynamicLibrary> library_;
     PluginEntry entry_;
+    std::unique_ptr<Vst3Bridge> bridge_;
 };
 
 // One plug-in instance, reached only through its AEffect record; closed on destruction.
