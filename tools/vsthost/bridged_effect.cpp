@@ -82,6 +82,12 @@ intptr_t BridgedEffect::answer(int32_t opcode, int32_t index, intptr_t value, vo
         loadState(
             std::vector<uint8_t>(static_cast<uint8_t*>(ptr), static_cast<uint8_t*>(ptr) + value));
         return 0;
+    case effSetProgramName:
+        if (ptr) programName_.assign(static_cast<const char*>(ptr), 0, kVstMaxProgNameLen);
+        return 0;
+    case effGetProgramName:
+        copyText(programName_, ptr, kVstMaxProgNameLen);
+        return 0;
     case effGetEffectName:
         copyText(name_, ptr, kVstMaxEffectNameLen);
         return 1;

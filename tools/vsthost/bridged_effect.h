@@ -61,6 +61,7 @@ class BridgedEffect {
     float sampleRate_ = 44100.0f;
     int32_t blockSize_ = 1024;
     std::vector<uint8_t> chunk_; // the last chunk handed out, kept until the next or the close
+    std::string programName_;    // the formats bridged have none: kept here for the host
 };
 
 // A module of another format whose instances are reached through VST 2.4 records.
