@@ -194,7 +194,8 @@ bool ClapEffect::readParameters() {
         map.minimum = info.min_value;
         map.maximum = info.max_value;
         if (info.flags & kClapParamIsStepped)
-            map.steps = static_cast<int32_t>(std::lround(info.max_value - info.min_value));
+            map.steps =
+                static_cast<int32_t>(std::max(0L, std::lround(info.max_value - info.min_value)));
         maps.push_back(map);
     }
     given.assign(maps.size(), NAN);
@@ -293,7 +294,8 @@ void ClapEffect::flushEvents() {
 }
 
 // One call of the host's, cut into calls of at most the block size the plug-in was activated
-// with; the values set since the last call arrive with the first.
+// with; the values set since the last call arrive with the first. A host that processes without
+// switching the plug-in on first gets it switched on here.
 template <class Sample> void ClapEffect::run(Sample** inputs, Sample** outputs, int32_t frames) {
     if (frames <= 0) return;
     setActive(true);
