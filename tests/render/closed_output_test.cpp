@@ -17,12 +17,7 @@ ToolRun runIntoClosedPipe(const std::vector<std::string>& args, const std::strin
     posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    std::vector<std::string> all = {RENDER_TOOL};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    ToolArgv argv(args);
     pid_t pid;
     // The child starts with SIGPIPE at its default action, as from a shell.
     posix_spawnattr_t attributes;

@@ -4,6 +4,11 @@
 // hides it), and FAKE_SIGNAL_AT_CALL, when set, sends the process FAKE_SIGNAL (SIGINT unless given)
 // in that processing call. FAKE_PARAMETERS gives it that many parameters, numbers but for "Off"
 // that the first shows at 0, and a budget of display texts that ends the process when it is spent.
+// FAKE_DOUBLE offers the 64-bit call as well, which copies its input as exactly. FAKE_STRICT ends
+// the process in a processing call that a host must not make: before the sample rate, the block
+// size, the resume and effStartProcess, or with more frames than the block size it announced.
+// FAKE_LINK_AT_CALL makes, in that processing call, a symbolic link to /dev/null at the path that
+// the environment's FAKE_LINK_PATH gives, as another program might while a render runs.
 // FAKE_DELAY makes it a delay line of that many frames, which it reports as its initial delay.
 // FAKE_SPOIL_AT_CALL overwrites the file named by $FAKE_SPOIL_FILE in that processing call.
 #include "aeffect.h"
@@ -13,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -33,8 +39,26 @@ void display(int32_t index, char* text) {
         std::snprintf(text, 8, "%.3f", double(values[index]));
 }
 
-intptr_t VST2_CALLBACK dispatch(AEffect* effect, int32_t opcode, int32_t index, intptr_t, void* ptr,
-                                float) {
+#if defined(FAKE_STRICT)
+struct HostCalls {
+    float sampleRate = 0.0f;
+    intptr_t blockSize = 0;
+    bool resumed = false, started = false;
+} host;
+#endif
+
+intptr_t VST2_CALLBACK dispatch(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
+                                void* ptr, float opt) {
+#if defined(FAKE_STRICT)
+    if (opcode == effSetSampleRate) host.sampleRate = opt;
+    if (opcode == effSetBlockSize) host.blockSize = value;
+    if (opcode == effMainsChanged) host.resumed = value != 0;
+    if (opcode == effStartProcess) host.started = true;
+    if (opcode == effStopProcess) host.started = false;
+#else
+    static_cast<void>(value);
+    static_cast<void>(opt);
+#endif
     switch (opcode) {
     case effClose:
         delete effect;
@@ -56,6 +80,14 @@ intptr_t VST2_CALLBACK dispatch(AEffect* effect, int32_t opcode, int32_t index, 
     }
 }
 
+void checkCall(int32_t frames) {
+#if defined(FAKE_STRICT)
+    if (host.sampleRate <= 0.0f || !host.resumed || !host.started || frames > host.blockSize)
+        std::abort();
+#else
+    static_cast<void>(frames);
+#endif
+}
 #if defined(FAKE_DELAY)
 constexpr int32_t kDelay = FAKE_DELAY;
 float delayLine[2][kDelay];
@@ -69,6 +101,12 @@ void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs,
 #endif
     static int calls = 0;
     if (++calls == FAKE_SIGNAL_AT_CALL) std::raise(FAKE_SIGNAL);
+#endif
+    checkCall(frames);
+#if defined(FAKE_LINK_AT_CALL)
+    static int linkCalls = 0;
+    if (++linkCalls == FAKE_LINK_AT_CALL && std::getenv("FAKE_LINK_PATH"))
+        if (symlink("/dev/null", std::getenv("FAKE_LINK_PATH")) != 0) std::abort();
 #endif
 #if defined(FAKE_SPOIL_AT_CALL)
     static int spoilCalls = 0;
@@ -92,6 +130,15 @@ void VST2_CALLBACK copyThrough(AEffect* effect, float** inputs, float** outputs,
 #endif
 }
 
+#if defined(FAKE_DOUBLE)
+void VST2_CALLBACK copyThroughDouble(AEffect* effect, double** inputs, double** outputs,
+                                     int32_t frames) {
+    checkCall(frames);
+    for (int32_t channel = 0; channel < effect->numOutputs; ++channel)
+        std::copy(inputs[channel], inputs[channel] + frames, outputs[channel]);
+}
+#endif
+
 void VST2_CALLBACK setParameter(AEffect*, int32_t index, float value) {
     if (index >= 0 && index < kParameters) values[index] = value;
 }
@@ -114,6 +161,10 @@ extern "C" __attribute__((visibility("default"))) AEffect* FAKE_ENTRY_NAME(audio
     effect->uniqueID = fourCharCode('t', 'P', 'a', 's');
     effect->version = 1;
     effect->processReplacing = copyThrough;
+#if defined(FAKE_DOUBLE)
+    effect->flags |= effFlagsCanDoubleReplacing;
+    effect->processDoubleReplacing = copyThroughDouble;
+#endif
 #if defined(FAKE_DELAY)
     effect->initialDelay = FAKE_DELAY;
 #endif

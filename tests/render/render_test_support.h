@@ -57,6 +57,24 @@ class ScratchFolder {
     std::string path_;
 };
 
+// The tool's argument vector, for exec and spawn calls: its path, the arguments, a null pointer.
+class ToolArgv {
+  public:
+    explicit ToolArgv(const std::vector<std::string>& args) : all_{RENDER_TOOL} {
+        all_.insert(all_.end(), args.begin(), args.end());
+        for (std::string& arg : all_)
+            pointers_.push_back(arg.data());
+        pointers_.push_back(nullptr);
+    }
+    ToolArgv(const ToolArgv&) = delete;
+    ToolArgv& operator=(const ToolArgv&) = delete;
+    char* const* data() const { return pointers_.data(); }
+
+  private:
+    std::vector<std::string> all_;
+    std::vector<char*> pointers_;
+};
+
 // Starts the tool with the arguments as they are (no shell), its output caught in files in the
 // folder, or its standard output sent to stdoutTo where that is given, and stdinBytes (up to
 // a pipe's buffer) on a pipe as its standard input; -1 if it cannot start.
@@ -75,12 +93,7 @@ inline pid_t startRender(const std::vector<std::string>& args, const std::string
         posix_spawn_file_actions_adddup2(&actions, stdinPipe[0], 0);
         posix_spawn_file_actions_addclose(&actions, stdinPipe[1]);
     }
-    std::vector<std::string> all = {RENDER_TOOL};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    ToolArgv argv(args);
     pid_t pid;
     if (posix_spawn(&pid, RENDER_TOOL, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);

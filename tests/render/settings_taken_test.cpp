@@ -81,6 +81,13 @@ TEST(SettingsTaken, TheReportListsEachParameterAsApplied) {
     EXPECT_EQ(report["output"]["channels"], 2);
     EXPECT_EQ(report["output"]["bits"], "24");
 
+    // A parameter set twice holds the last value given.
+    const ToolRun twice = runRender({folder.file("in.wav"), folder.file("twice.wav"), "--set",
+                                     "Drive=1", "--set", "Drive=0.25", "--json"},
+                                    folder.path());
+    ASSERT_EQ(twice.exitCode, 0) << twice.err;
+    EXPECT_EQ(nlohmann::json::parse(twice.out)["settings"][5]["value"].get<double>(), 0.25);
+
     const ToolRun text = runRender(
         {folder.file("in.wav"), folder.file("text.wav"), "--set", "Dither=Zell"}, folder.path());
     ASSERT_EQ(text.exitCode, 0) << text.err;

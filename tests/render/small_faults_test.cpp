@@ -14,12 +14,7 @@ namespace {
 // Runs the tool with a terminal as its standard error (so that it draws its progress), and
 // returns everything the terminal showed.
 std::string runOnTerminal(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {RENDER_TOOL};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    ToolArgv argv(args);
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid == 0) {

@@ -263,16 +263,65 @@ int64_t AudioReader::read(std::vector<double>& interleaved, int64_t frames) {
     return got;
 }
 
+namespace {
+
+int descriptorOf(void* output) {
+    return static_cast<AudioWriter::Output*>(output)->fd;
+}
+
+sf_count_t outputLength(void* output) {
+    struct stat status;
+    return fstat(descriptorOf(output), &status) == 0 ? status.st_size : -1;
+}
+
+sf_count_t outputSeek(sf_count_t offset, int whence, void* output) {
+    return lseek(descriptorOf(output), offset, whence);
+}
+
+sf_count_t outputTell(void* output) {
+    return lseek(descriptorOf(output), 0, SEEK_CUR);
+}
+
+sf_count_t outputRead(void* data, sf_count_t bytes, void* output) {
+    ssize_t got;
+    do
+        got = ::read(descriptorOf(output), data, static_cast<size_t>(bytes));
+    while (got < 0 && errno == EINTR);
+    return got < 0 ? 0 : got;
+}
+
+sf_count_t outputWrite(const void* data, sf_count_t bytes, void* output) {
+    auto& out = *static_cast<AudioWriter::Output*>(output);
+    const auto* at = static_cast<const char*>(data);
+    sf_count_t done = 0;
+    while (done < bytes) {
+        const ssize_t written = ::write(out.fd, at + done, static_cast<size_t>(bytes - done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (!out.error) out.error = written < 0 ? errno : EIO;
+            break;
+        }
+        done += written;
+    }
+    return done;
+}
+
+SF_VIRTUAL_IO outputIo = {outputLength, outputSeek, outputRead, outputWrite, outputTell};
+
+} // namespace
+
 bool AudioWriter::open(int fd, int format, int channels, int sampleRate, AudioWriter& writer,
                        std::string& error) {
     SF_INFO info{};
     info.format = format;
     info.channels = channels;
     info.samplerate = sampleRate;
-    writer.file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    writer.output_ = Output{fd, 0};
+    writer.file_ = sf_open_virtual(&outputIo, SFM_WRITE, &info, &writer.output_);
     if (!writer.file_) {
-        error = sf_strerror(nullptr);
+        error = writer.output_.error ? std::strerror(writer.output_.error) : sf_strerror(nullptr);
         ::close(fd);
+        writer.output_.fd = -1;
         return false;
     }
     writer.channels_ = channels;
@@ -288,6 +337,7 @@ bool AudioWriter::open(int fd, int format, int channels, int sampleRate, AudioWr
 
 AudioWriter::~AudioWriter() {
     if (file_) sf_close(file_);
+    if (output_.fd >= 0) ::close(output_.fd);
 }
 
 bool AudioWriter::write(const std::vector<double>& interleaved, int64_t frames,
@@ -333,7 +383,7 @@ bool AudioWriter::write(const std::vector<double>& interleaved, int64_t frames,
         written = sf_writef_double(file_, interleaved.data(), frames);
     }
     if (written != frames) {
-        error = sf_strerror(file_);
+        error = output_.error ? std::strerror(output_.error) : sf_strerror(file_);
         return false;
     }
     return true;
@@ -342,8 +392,15 @@ bool AudioWriter::write(const std::vector<double>& interleaved, int64_t frames,
 bool AudioWriter::close(std::string& error) {
     const int result = sf_close(file_);
     file_ = nullptr;
-    if (result != 0) {
-        error = sf_error_number(result);
+    const int closed = ::close(output_.fd);
+    const int closeError = errno;
+    output_.fd = -1;
+    if (output_.error) {
+        error = std::strerror(output_.error);
+        return false;
+    }
+    if (result != 0 || closed != 0) {
+        error = result != 0 ? sf_error_number(result) : std::strerror(closeError);
         return false;
     }
     return true;

@@ -90,8 +90,17 @@ class AudioWriter {
     bool close(std::string& error);
     int64_t clippedSamples() const { return clipped_; }
 
+    // The descriptor, written through libsndfile's virtual I/O so that every failed write is
+    // seen: sf_close reports none of those it makes itself (the header's rewrite, a FLAC's last
+    // frames), only the descriptor's close.
+    struct Output {
+        int fd = -1;
+        int error = 0; // the first write's errno that failed, 0 if none
+    };
+
   private:
     SNDFILE* file_ = nullptr;
+    Output output_;
     int channels_ = 0;
     int subtype_ = 0;
     int major_ = 0;

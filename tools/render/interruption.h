@@ -17,4 +17,9 @@ class PublishingOutputs {
     PublishingOutputs& operator=(const PublishingOutputs&) = delete;
 };
 
+// A hidden file that a signal ending the run removes (a partial output, on a file system
+// without unnamed files): the slot to forget it by, or -1 if none is free.
+int removedOnInterruption(const char* path);
+void forgetRemovedOnInterruption(int slot);
+
 } // namespace render

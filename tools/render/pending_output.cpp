@@ -1,5 +1,7 @@
 #include "pending_output.h"
 
+#include "interruption.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -61,6 +63,15 @@ std::string freeName(const std::string& pattern) {
     return name;
 }
 
+// The folder's entries to disk, so that a name just given survives a power loss. Best effort:
+// the file itself is already whole on disk, and a folder that cannot be synced loses no data.
+void syncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
 } // namespace
 
 bool checkDestination(const std::string& path, bool replace, std::string& error) {
@@ -117,8 +128,11 @@ bool PendingOutput::create(const std::string& destination, bool replace, Pending
     }
     // A file system without unnamed files: a hidden name, removed again on failure.
     output.temporary_ = freeName(hiddenPattern(destination, "partial"));
+    output.interruptionSlot_ = removedOnInterruption(output.temporary_.c_str());
     output.fd_ = open(output.temporary_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
     if (output.fd_ < 0) {
+        forgetRemovedOnInterruption(output.interruptionSlot_);
+        output.interruptionSlot_ = -1;
         error = "cannot create a file in " + folder + ": " + errnoText();
         output.temporary_.clear();
         return false;
@@ -133,6 +147,8 @@ PendingOutput::~PendingOutput() {
 void PendingOutput::discard() {
     if (fd_ >= 0) close(fd_);
     if (!temporary_.empty()) unlink(temporary_.c_str());
+    forgetRemovedOnInterruption(interruptionSlot_);
+    interruptionSlot_ = -1;
     fd_ = -1;
     temporary_.clear();
     published_ = false;
@@ -240,8 +256,11 @@ bool PendingOutput::publish(std::string& error) {
         }
     }
     if (!temporary_.empty()) unlink(temporary_.c_str());
+    forgetRemovedOnInterruption(interruptionSlot_);
+    interruptionSlot_ = -1;
     temporary_.clear();
     published_ = true;
+    syncFolder(folderOf(destination_));
     return true;
 }
 

@@ -41,7 +41,8 @@ class PendingOutput {
     void discard();
 
     std::string destination_;
-    std::string temporary_; // empty for an unnamed file
+    std::string temporary_;     // empty for an unnamed file
+    int interruptionSlot_ = -1; // the temporary's, removed by a signal that ends the run
     std::string keptAside_;
     bool replace_ = false;
     bool published_ = false;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace render {
 
@@ -172,9 +173,13 @@ std::unique_ptr<vsthost::PluginInstance> InstanceMaker::make(std::string& error)
 std::vector<std::string>
 InstanceMaker::notTakenAsGiven(const vsthost::PluginInstance& plugin) const {
     std::vector<std::string> names = presetNotTaken_;
+    // The last --set of a parameter is the one it holds.
+    std::map<int32_t, float> lastGiven;
     for (const auto& setting : settings_)
-        if (!sameBits(plugin.getParameter(setting.index), setting.value))
-            names.push_back(plugin.parameterName(setting.index));
+        lastGiven[setting.index] = setting.value;
+    for (const auto& [index, value] : lastGiven)
+        if (!sameBits(plugin.getParameter(index), value))
+            names.push_back(plugin.parameterName(index));
     return names;
 }
 

@@ -233,9 +233,11 @@ bool Stream::finishPiece(Piece& piece) {
 bool Stream::finishReady() {
     for (Piece& piece : pieces_) {
         if (piece.done) continue;
-        // A piece that was given frames has its sink; a later one may be getting it.
+        // A piece that was given frames has its sink; a later one may be getting it. One whose
+        // writing failed may still be being read, into its sink: it is finished once the
+        // reading has stopped.
         const int64_t end = piece.outputEnd.load();
-        if (piece.written > 0 && piece.sink->failed()) return finishPiece(piece);
+        if (piece.written > 0 && piece.sink->failed()) return false;
         if (end < 0 || piece.written < end - piece.outputStart) break;
         if (!finishPiece(piece)) return false;
     }
@@ -316,6 +318,8 @@ void Stream::run(const std::function<void(int64_t)>& progress) {
         }
     }
     chainWorker_->finish();
+    for (Piece& piece : pieces_)
+        if (!piece.done && piece.sink && piece.sink->failed()) finishPiece(piece);
     if (ok && !stopped_) {
         chain_->finish(delivered_);
         route(delivered_);
