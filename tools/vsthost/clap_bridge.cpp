@@ -2,6 +2,8 @@
 
 #include "bridged_effect.h"
 #include "clap_abi.h"
+#include "clap_event_list.h"
+#include "clap_parameter_map.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,53 +14,6 @@
 namespace vsthost {
 
 namespace {
-
-// How one parameter's host value and its value in 0..1 stand for each other.
-struct ParameterMap {
-    clap_id id = kClapInvalidId;
-    std::string name;
-    double minimum = 0.0, maximum = 1.0;
-    int32_t steps = 0; // choices after the first, 0 for a continuous value
-
-    double span() const { return (steps * 1000.0 + 999.0) / 1000.0; } // N + 0.999, rounded once
-
-    double hostValueOf(float value) const {
-        if (steps == 0) return minimum + value * (maximum - minimum);
-        const double choice = std::trunc(static_cast<double>(value) * span());
-        return minimum + (choice < 0.0 ? 0.0 : choice > steps ? steps : choice);
-    }
-    float valueOf(double hostValue) const {
-        if (steps == 0)
-            return maximum > minimum
-                       ? static_cast<float>((hostValue - minimum) / (maximum - minimum))
-                       : 0.0f;
-        const double choice = std::round(hostValue - minimum);
-        if (!(choice < steps)) return 1.0f;
-        return static_cast<float>((choice < 0.0 ? 0.5 : choice + 0.5) / span());
-    }
-};
-
-// The parameter events of one processing call or one flush, all at the first frame.
-struct EventList {
-    clap_input_events_t list = {this, size, get};
-    std::vector<clap_event_param_value_t> events;
-
-    static uint32_t size(const clap_input_events_t* list) {
-        return static_cast<uint32_t>(static_cast<const EventList*>(list->ctx)->events.size());
-    }
-    static const clap_event_header_t* get(const clap_input_events_t* list, uint32_t index) {
-        const auto& events = static_cast<const EventList*>(list->ctx)->events;
-        return index < events.size() ? &events[index].header : nullptr;
-    }
-    void add(clap_id id, double value) {
-        clap_event_param_value_t event = {};
-        event.header = {sizeof event, 0, kClapCoreEventSpaceId, kClapEventParamValue, 0};
-        event.param_id = id;
-        event.note_id = event.port_index = event.channel = event.key = -1;
-        event.value = value;
-        events.push_back(event);
-    }
-};
 
 // The plug-in's own events are not read by a VST 2.4 host: taken and dropped.
 bool takeOutputEvent(const clap_output_events_t*, const clap_event_header_t*) {

@@ -14,11 +14,9 @@ namespace vsthost {
 // CLAP plug-in. Parameter index i is the plug-in's i-th parameter (bypass switches left out);
 // the chunk is the plug-in's state; the record's delay is the plug-in's latency.
 //
-// Values in 0..1 stand for the plug-in's values as a VST 2.4 module would store them: a
-// continuous value spread over its range; a stepped value's choice m of N + 1 taken from
-// m / (N + 0.999) on, and stored as the middle of that range (1 for the last choice), as our
-// VST 2.4 module stores its Dither modes. A value set is read back as given while the plug-in
-// still holds the choice it stands for.
+// Values in 0..1 stand for the plug-in's values as a VST 2.4 module would store them (see
+// ParameterMap); a value set is read back as given while the plug-in still holds the choice it
+// stands for.
 class ClapBridge final : public BridgedModule {
   public:
     // Null with a one-line reason in error when the module cannot be loaded.
