@@ -107,9 +107,9 @@ void defineOptions(CLI::App& app, Options& o) {
                  "read an input whose header was never finished (a recorder that stopped "
                  "suddenly) to the end of the file");
     app.add_option("--plugin", o.plugin,
-                   "the plug-in module (default: the first Corvalith2.so beside this program, "
-                   "in its installed VST folder, in VST_PATH, ~/.vst, /usr/local/lib/vst or "
-                   "/usr/lib/vst)")
+                   "the plug-in: a VST 2.4 module, a .vst3 bundle or a .clap module (default: "
+                   "the first Corvalith2.so beside this program, in its installed VST folder, "
+                   "in VST_PATH, ~/.vst, /usr/local/lib/vst or /usr/lib/vst)")
         ->type_name("PATH")
         ->check(CLI::Validator(
             [](std::string& path) {

@@ -1,5 +1,8 @@
 #include "plugin_host.h"
 
+#include "clap_bridge.h"
+#include "vst3_bridge.h"
+
 #include <cstring>
 
 namespace vsthost {
@@ -10,8 +13,13 @@ intptr_t VST2_CALLBACK minimalHostCallback(AEffect*, int32_t opcode, int32_t, in
 }
 
 std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, std::string& error) {
-    if (Vst3Bridge::isVst3Path(path)) {
-        auto bridge = Vst3Bridge::load(path, error);
+    const bool vst3 = Vst3Bridge::isVst3Path(path);
+    if (vst3 || ClapBridge::isClapPath(path)) {
+        std::unique_ptr<BridgedModule> bridge;
+        if (vst3)
+            bridge = Vst3Bridge::load(path, error);
+        else
+            bridge = ClapBridge::load(path, error);
         if (!bridge) return nullptr;
         return std::unique_ptr<PluginModule>(new PluginModule(std::move(bridge)));
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "aeffect.h"
+#include "bridged_effect.h"
 #include "dynamic_library.h"
-#include "vst3_bridge.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,12 +18,13 @@ intptr_t VST2_CALLBACK minimalHostCallback(AEffect* effect, int32_t opcode, int3
                                            intptr_t value, void* ptr, float opt);
 
 // A VST 2.4 module and its entry point ("VSTPluginMain", or the older "main"); or a VST3
-// bundle (a path ending in .vst3, or the module inside one), reached through Vst3Bridge.
+// bundle (a path ending in .vst3, or the module inside one), reached through Vst3Bridge; or a
+// CLAP module (a path ending in .clap), reached through ClapBridge.
 class PluginModule {
   public:
     static std::unique_ptr<PluginModule> load(const std::string& path, std::string& error);
 
-    // The VST 2.4 entry point; null for a VST3 bundle.
+    // The VST 2.4 entry point; null for a bridged module.
     PluginEntry entry() const { return entry_; }
     // A new instance's record, from either kind of module.
     AEffect* createEffect(audioMasterCallback host) const {
@@ -33,12 +34,12 @@ class PluginModule {
   private:
     PluginModule(std::unique_ptr<DynamicLibrary> library, PluginEntry entry)
         : library_(std::move(library)), entry_(entry) {}
-    explicit PluginModule(std::unique_ptr<Vst3Bridge> bridge)
+    explicit PluginModule(std::unique_ptr<BridgedModule> bridge)
         : entry_(nullptr), bridge_(std::move(bridge)) {}
 
     std::unique_ptr<DynamicLibrary> library_;
     PluginEntry entry_;
-    std::unique_ptr<Vst3Bridge> bridge_;
+    std::unique_ptr<BridgedModule> bridge_;
 };
 
 // One plug-in instance, reached only through its AEffect record; closed on destruction.

@@ -1,5 +1,6 @@
 #include "vst3_bridge.h"
 
+#include "bridged_effect.h"
 #include "vst3_audio.h"
 
 #include <algorithm>
@@ -49,18 +50,10 @@ std::string ascii(const TChar* text, size_t capacity) {
     return out;
 }
 
-void copyText(const std::string& text, void* ptr, size_t capacity) {
-    if (!ptr) return;
-    const size_t length = std::min(text.size(), capacity);
-    std::memcpy(ptr, text.data(), length);
-    static_cast<char*>(ptr)[length] = 0;
-}
-
-// A byte stream over a vector, for the state calls.
+// The state calls' stream, over bytes in memory.
 class VectorStream final : public IBStream {
   public:
-    std::vector<uint8_t> bytes;
-    size_t position = 0;
+    ByteStream data;
     tresult VST3_METHOD queryInterface(const TUID, void** object) override {
         if (object) *object = nullptr;
         return kNoInterface;
@@ -68,30 +61,26 @@ class VectorStream final : public IBStream {
     uint32_t VST3_METHOD addRef() override { return 1; }
     uint32_t VST3_METHOD release() override { return 1; }
     tresult VST3_METHOD read(void* buffer, int32_t numBytes, int32_t* numBytesRead) override {
-        const size_t count =
-            std::min(bytes.size() - position, static_cast<size_t>(std::max(numBytes, 0)));
-        if (count > 0) std::memcpy(buffer, bytes.data() + position, count);
-        position += count;
+        const size_t count = data.read(buffer, static_cast<size_t>(std::max(numBytes, 0)));
         if (numBytesRead) *numBytesRead = static_cast<int32_t>(count);
         return kResultOk;
     }
     tresult VST3_METHOD write(void* buffer, int32_t numBytes, int32_t* numBytesWritten) override {
-        const auto* data = static_cast<const uint8_t*>(buffer);
-        if (numBytes > 0) bytes.insert(bytes.end(), data, data + numBytes);
+        data.write(buffer, static_cast<size_t>(std::max(numBytes, 0)));
         if (numBytesWritten) *numBytesWritten = std::max(numBytes, 0);
         return kResultOk;
     }
     tresult VST3_METHOD seek(int64_t pos, int32_t mode, int64_t* result) override {
-        const int64_t base = mode == kIBSeekCur   ? static_cast<int64_t>(position)
-                             : mode == kIBSeekEnd ? static_cast<int64_t>(bytes.size())
+        const int64_t base = mode == kIBSeekCur   ? static_cast<int64_t>(data.position)
+                             : mode == kIBSeekEnd ? static_cast<int64_t>(data.bytes.size())
                                                   : 0;
         if (base + pos < 0) return kInvalidArgument;
-        position = static_cast<size_t>(base + pos);
+        data.position = static_cast<size_t>(base + pos);
         if (result) *result = base + pos;
         return kResultOk;
     }
     tresult VST3_METHOD tell(int64_t* pos) override {
-        if (pos) *pos = static_cast<int64_t>(position);
+        if (pos) *pos = static_cast<int64_t>(data.position);
         return kResultOk;
     }
 };
@@ -159,29 +148,39 @@ struct Vst3Bridge::Loaded {
 
 namespace {
 
-// One instance, which its record's object field points to.
-struct BridgedEffect {
-    AEffect effect = {};
+// One instance of the VST3 class behind its VST 2.4 record.
+class Vst3Effect final : public BridgedEffect {
+  public:
     IComponent* component = nullptr;
     IAudioProcessor* processor = nullptr;
     IEditController* controller = nullptr;
-    std::string name, vendor;
     // The parameters shown, bypass switches left out: their IDs and controller indices.
     std::vector<ParamID> ids;
     std::vector<int32_t> infoIndex;
-    float sampleRate = 44100.0f;
-    int32_t blockSize = 1024;
+
+    Vst3Effect(std::string name, std::string vendor)
+        : BridgedEffect(std::move(name), std::move(vendor)) {}
+    using BridgedEffect::publish;
+
+    ~Vst3Effect() override {
+        deactivate();
+        if (controller) controller->release();
+        if (processor) processor->release();
+        if (component) {
+            component->terminate();
+            component->release();
+        }
+    }
+
+  private:
     bool active = false;
     int32_t activeSampleSize = -1;
     PendingChanges pending;
-    std::vector<uint8_t> chunk;
-
-    static BridgedEffect& of(AEffect* e) { return *static_cast<BridgedEffect*>(e->object); }
 
     void activate(int32_t sampleSize) {
         if (active && sampleSize == activeSampleSize) return;
         deactivate();
-        ProcessSetup setup = {kOffline, sampleSize, blockSize, sampleRate};
+        ProcessSetup setup = {kOffline, sampleSize, blockSize(), sampleRate()};
         processor->setupProcessing(setup);
         component->setActive(1);
         processor->setProcessing(1);
@@ -195,7 +194,49 @@ struct BridgedEffect {
         active = false;
     }
 
-    template <class Sample> void process(Sample** inputs, Sample** outputs, int32_t frames) {
+    void setActive(bool on) override {
+        if (on)
+            activate(activeSampleSize < 0 ? kSample32 : activeSampleSize);
+        else
+            deactivate();
+    }
+
+    std::string parameterText(int32_t index, ParameterText which) override {
+        if (which == ParameterText::Display) {
+            String128 text = {};
+            if (controller->getParamStringByValue(
+                    ids[index], controller->getParamNormalized(ids[index]), text) != kResultOk)
+                return "";
+            return ascii(text, 128);
+        }
+        ParameterInfo info = {};
+        if (controller->getParameterInfo(infoIndex[index], info) != kResultOk) return "";
+        return ascii(which == ParameterText::Name ? info.title : info.units, 128);
+    }
+
+    void setParameter(int32_t index, float value) override {
+        controller->setParamNormalized(ids[index], value);
+        pending.set(ids[index], value);
+    }
+    float getParameter(int32_t index) override {
+        return static_cast<float>(controller->getParamNormalized(ids[index]));
+    }
+
+    bool saveState(std::vector<uint8_t>& bytes) override {
+        VectorStream stream;
+        if (component->getState(&stream) != kResultOk) return false;
+        bytes = std::move(stream.data.bytes);
+        return true;
+    }
+    void loadState(const std::vector<uint8_t>& bytes) override {
+        VectorStream stream;
+        stream.data.bytes = bytes;
+        component->setState(&stream);
+        stream.data.position = 0;
+        controller->setComponentState(&stream);
+    }
+
+    template <class Sample> void run(Sample** inputs, Sample** outputs, int32_t frames) {
         const int32_t size = sizeof(Sample) == sizeof(float) ? kSample32 : kSample64;
         activate(size);
         AudioBusBuffers in = {}, out = {};
@@ -213,108 +254,9 @@ struct BridgedEffect {
         processor->process(data);
         pending.queues.clear();
     }
-
-    ~BridgedEffect() {
-        deactivate();
-        if (controller) controller->release();
-        if (processor) processor->release();
-        if (component) {
-            component->terminate();
-            component->release();
-        }
-    }
+    void process(float** in, float** out, int32_t frames) override { run(in, out, frames); }
+    void process(double** in, double** out, int32_t frames) override { run(in, out, frames); }
 };
-
-intptr_t VST2_CALLBACK dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value,
-                                void* ptr, float opt) {
-    BridgedEffect& b = BridgedEffect::of(e);
-    const bool known = index >= 0 && static_cast<size_t>(index) < b.ids.size();
-    switch (opcode) {
-    case effClose:
-        delete &b;
-        return 1;
-    case effSetSampleRate:
-        b.sampleRate = opt;
-        return 0;
-    case effSetBlockSize:
-        b.blockSize = static_cast<int32_t>(value);
-        return 0;
-    case effMainsChanged:
-        if (value)
-            b.activate(b.activeSampleSize < 0 ? kSample32 : b.activeSampleSize);
-        else
-            b.deactivate();
-        return 0;
-    case effGetParamName:
-    case effGetParamLabel: {
-        ParameterInfo info = {};
-        if (!known || b.controller->getParameterInfo(b.infoIndex[index], info) != kResultOk)
-            return 0;
-        copyText(ascii(opcode == effGetParamName ? info.title : info.units, 128), ptr, 63);
-        return 0;
-    }
-    case effGetParamDisplay: {
-        String128 text = {};
-        if (known &&
-            b.controller->getParamStringByValue(
-                b.ids[index], b.controller->getParamNormalized(b.ids[index]), text) == kResultOk)
-            copyText(ascii(text, 128), ptr, 63);
-        return 0;
-    }
-    case effGetChunk: {
-        VectorStream stream;
-        if (!ptr || b.component->getState(&stream) != kResultOk) return 0;
-        b.chunk = std::move(stream.bytes);
-        *static_cast<void**>(ptr) = b.chunk.data();
-        return static_cast<intptr_t>(b.chunk.size());
-    }
-    case effSetChunk: {
-        VectorStream stream;
-        if (!ptr || value <= 0) return 0;
-        stream.bytes.assign(static_cast<uint8_t*>(ptr), static_cast<uint8_t*>(ptr) + value);
-        b.component->setState(&stream);
-        stream.position = 0;
-        b.controller->setComponentState(&stream);
-        return 0;
-    }
-    case effGetEffectName:
-        copyText(b.name, ptr, kVstMaxEffectNameLen);
-        return 1;
-    case effGetVendorString:
-        copyText(b.vendor, ptr, kVstMaxVendorStrLen);
-        return 1;
-    case effGetProductString:
-        copyText(b.vendor + " " + b.name, ptr, kVstMaxProductStrLen);
-        return 1;
-    case effGetPlugCategory:
-        return kPlugCategEffect;
-    case effGetVstVersion:
-        return kVstVersion;
-    default:
-        return 0;
-    }
-}
-
-void VST2_CALLBACK setParameter(AEffect* e, int32_t index, float value) {
-    BridgedEffect& b = BridgedEffect::of(e);
-    if (index < 0 || static_cast<size_t>(index) >= b.ids.size()) return;
-    b.controller->setParamNormalized(b.ids[index], value);
-    b.pending.set(b.ids[index], value);
-}
-
-float VST2_CALLBACK getParameter(AEffect* e, int32_t index) {
-    BridgedEffect& b = BridgedEffect::of(e);
-    if (index < 0 || static_cast<size_t>(index) >= b.ids.size()) return 0.0f;
-    return static_cast<float>(b.controller->getParamNormalized(b.ids[index]));
-}
-
-void VST2_CALLBACK processFloat(AEffect* e, float** in, float** out, int32_t frames) {
-    BridgedEffect::of(e).process(in, out, frames);
-}
-
-void VST2_CALLBACK processDouble(AEffect* e, double** in, double** out, int32_t frames) {
-    BridgedEffect::of(e).process(in, out, frames);
-}
 
 } // namespace
 
@@ -379,7 +321,7 @@ AEffect* Vst3Bridge::createEffect() const {
             kResultOk ||
         !object)
         return nullptr;
-    auto* b = new BridgedEffect();
+    auto* b = new Vst3Effect(loaded_->name, loaded_->vendor);
     b->component = static_cast<IComponent*>(object);
     b->component->initialize(nullptr);
     void* processor = nullptr;
@@ -402,23 +344,10 @@ AEffect* Vst3Bridge::createEffect() const {
             b->infoIndex.push_back(i);
         }
     }
-    b->name = loaded_->name;
-    b->vendor = loaded_->vendor;
-    AEffect& e = b->effect;
-    e.magic = kEffectMagic;
-    e.dispatcher = dispatch;
-    e.setParameter = setParameter;
-    e.getParameter = getParameter;
-    e.numParams = static_cast<int32_t>(b->ids.size());
-    e.numInputs = e.numOutputs = 2;
-    e.flags = effFlagsCanReplacing | effFlagsProgramChunks;
-    if (b->processor->canProcessSampleSize(kSample64) == kResultTrue)
-        e.flags |= effFlagsCanDoubleReplacing;
-    e.initialDelay = static_cast<int32_t>(b->processor->getLatencySamples());
-    e.object = b;
-    e.processReplacing = processFloat;
-    e.processDoubleReplacing = processDouble;
-    return &e;
+    b->publish(static_cast<int32_t>(b->ids.size()),
+               b->processor->canProcessSampleSize(kSample64) == kResultTrue,
+               static_cast<int32_t>(b->processor->getLatencySamples()));
+    return b->record();
 }
 
 } // namespace vsthost

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "aeffect.h"
+#include "bridged_effect.h"
 #include "dynamic_library.h"
 
 #include <memory>
@@ -13,17 +14,17 @@ namespace vsthost {
 // processing calls drive the VST3 component, processor and controller. Parameter index i is
 // the controller's i-th parameter (host bypass switches left out), its value the normalized
 // value; the chunk is the component's state.
-class Vst3Bridge {
+class Vst3Bridge final : public BridgedModule {
   public:
     // Null with a one-line reason in error when the bundle cannot be loaded.
     static std::unique_ptr<Vst3Bridge> load(const std::string& path, std::string& error);
-    ~Vst3Bridge();
+    ~Vst3Bridge() override;
 
     Vst3Bridge(const Vst3Bridge&) = delete;
     Vst3Bridge& operator=(const Vst3Bridge&) = delete;
 
     // A new instance's record, closed by effClose; null if the factory makes none.
-    AEffect* createEffect() const;
+    AEffect* createEffect() const override;
 
     // Whether a path names a VST3 bundle or a module inside one.
     static bool isVst3Path(const std::string& path);
