@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The cost of one processing call through each built module, side by side: the VST 2.4 module
 // through its AEffect record, the CLAP module through its plug-in's process (empty event
 // lists) and the VST3 bundle's module through IAudioProcessor::process (no parameter changes),

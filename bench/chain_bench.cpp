@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // Cost of the whole chain per stereo frame, and the floor under it: the time the C library
 // takes for the very sine, cosine and power calls the chain makes at the same settings, on
 // the same arguments (a floor of the library's throughput, not of the chain's latency).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // Corvalith2's LV2 build and another LV2 plug-in side by side in one program, through lilv, on
 // the benchmark's music signal in calls of 512 frames: each plug-in's time per stereo frame
 // (the fastest of many interleaved passes) and their ratio. scripts/bench runs it when the

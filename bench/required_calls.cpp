@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // Records the C library's sines, cosines and powers that the engine calls while it processes
 // the benchmark's signal, with their arguments, for the chain benchmark's floor: linked with
 // its calls to them wrapped (bench/CMakeLists.txt), so that whatever the chain skips or caches

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 """Turns Google Benchmark's JSON from scripts/bench into the table: nanoseconds per stereo
 frame, the multiple of real time, chain / floor, each mode against the unchanged one (the
 mode of a Dither value outside the six modes' ranges), and

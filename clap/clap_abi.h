@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The CLAP binary interface as far as this plug-in speaks it: the exported entry, the plug-in
 // factory, the plug-in and host records, one processing call with its audio buffers and event
 // lists, and the extensions for audio ports, parameters, state, latency and render mode.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The library's one way in: the host reads the exported record clap_entry, calls its init
 // with the library's path, and asks it for the plug-in factory.
 #include "factory.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The extensions: one stereo pair in and out, the seven parameters of the table, the state as
 // the 28-byte chunk every build saves, one sample of latency (the output clipper emits each
 // sample one sample late), and the same processing offline and in real time.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The plug-in record's calls: lifecycle and processing. A block is cut at each parameter
 // event's frame, so a change lands on its sample as it would between two calls of a host that
 // cut its blocks there; the engine's output does not depend on how a stretch is cut.

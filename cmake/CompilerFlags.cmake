@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # Flags every target shares. The output must be bit-exact: one IEEE-754 operation per written
 # operation, so no contraction to fused multiply-add, no fast-math, no host-specific -march.
 add_library(corvalith2_flags INTERFACE)

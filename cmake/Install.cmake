@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # What cmake --install puts under its prefix (DESTDIR honoured), by component:
 #   vst2     the VST 2.4 module            (CORVALITH2_INSTALL_VSTDIR, lib/vst)
 #   lv2      the LV2 bundle                (CORVALITH2_INSTALL_LV2DIR, lib/lv2)

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # Where the builds are installed. Each folder may be relative (to the install prefix) or
 # absolute. Hosts look for plug-ins in lib/vst, lib/lv2 (and lib/vst3, lib/clap) under their
 # prefix whatever the platform's library folder is called, so these are not derived from

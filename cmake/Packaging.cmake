@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # Release archives with CPack, from the install rules (cpack --config build/CPackConfig.cmake):
 #   Linux:   Corvalith2-VERSION-Linux-x86_64.tar.gz, a prefix tree (bin, lib/vst, lib/lv2,
 #            lib/vst3, share/man, share/doc/corvalith2 with README.md and LICENSE) to unpack

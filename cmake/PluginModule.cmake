@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # What every plug-in module shares, whichever host interface it speaks: hidden symbols with
 # exactly the entry names of its version script global, no undefined symbols at link time, and
 # its own C++ runtime, so that nothing of it clashes with the host's.

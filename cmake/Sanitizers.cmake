@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # Sanitizer and fuzzing builds: the same tree configured again in its own build folder, with
 #   -DCORVALITH2_SANITIZE="address;undefined"   (every test, failing on the first report)
 #   -DCORVALITH2_SANITIZE=thread                (the concurrent host-call test)

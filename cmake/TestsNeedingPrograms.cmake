@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # Tests that need a program from outside the build (valgrind, Ardour, lilv's tools, ...): where
 # one is missing the test is skipped, and ctest shows it as skipped with the reason in its
 # output. CI sets CORVALITH2_REQUIRE_ALL_TESTS, which makes such a test fail instead, so that

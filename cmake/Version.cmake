@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # Every version the builds show comes from project(VERSION) alone:
 # - the VST 2 vendor version: major * 1000 + minor * 100 + patch (1000 for 1.0.0), so minor and
 #   patch must stay below 10;

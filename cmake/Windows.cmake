@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # Windows build with mingw-w64 (see cmake/toolchain-mingw-w64-x86_64.cmake).
 
 # SSE2 arithmetic rounds each double operation once, as on the other platforms.

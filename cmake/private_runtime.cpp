@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // Linked into each plug-in module that carries its own C++ runtime.
 namespace __gnu_cxx {
 void __freeres() noexcept;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The CLAP plug-in's surface: a byte string becomes a sequence of host calls through the
 // plug-in record and its extensions: activation in any order, blocks with event lists of any
 // kind, time, size and order, state streams that cut, end or fail anywhere, flushes, resets

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The host-facing surface: a byte string becomes a sequence of host calls through the AEffect
 // record, interleaved with small processing blocks in both precisions. Every buffer the
 // plug-in is handed is exactly as large as the interface promises, on the heap, so that a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The signal engine alone: any parameter bit patterns, any sample rate, any input samples, in
 // every output mode, over several blocks with changes in between. Besides what the sanitizers
 // catch, two properties are checked on every block:

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The fast forms against the literal ones, on any state, parameters, rate and samples: the
 // fast chain and the literal chain start from copies of one fuzzed state and must leave the
 // same output bits and the same bits in every state field (any two not-a-numbers count as

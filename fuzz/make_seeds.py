@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 """Writes the hand-made seeds of fuzz/corpus/: host call orders that real hosts use and the
 values that hurt first. The byte layout follows fuzz_input.h and the two targets."""
 import os

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The VST3 binding under any sequence of host calls: state streams of any length and content,
 // processing setups, activation, and processing calls with parameter-change lists of any
 // queues, IDs, offsets and values. Checks that nothing is read past a stream's end or beyond

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The library's one way in: the host calls VSTPluginMain (or its older name, main) with its
 // callback and gets the new instance's AEffect record.
 #include "corvalith2.h"

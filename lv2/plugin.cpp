@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The LV2 binding: the same engine as the VST module, driven through LV2's port interface.
 // The ports are those of ports.h: the controls first, a port's index its parameter's index,
 // then the audio ports, then the latency it reports. Corvalith2.ttl is written from the same

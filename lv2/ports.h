@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The LV2 plug-in's ports: first the seven controls, a port's index its parameter's index (their

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // Writes the plug-in's description (Corvalith2.ttl) when the bundle is built: the template, whose
 // version lines the build has filled in, with its ports line replaced by the ports, the controls
 // from the parameter table and the others from kSignalPorts (ports.h).

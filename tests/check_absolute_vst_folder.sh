@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # A build configured with an absolute VST folder: the installed renderer, wherever its prefix,
 # looks there first after its own folder. A file there that is no module proves it: the renderer
 # must try to load exactly that file (and fail), whatever else this machine has installed.

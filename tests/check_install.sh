@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # Every way of installing, into scratch folders: cmake --install for packagers (DESTDIR, a
 # prefix, one component), scripts/install for one user and for every user, and its uninstall.
 # Each build must land where its hosts look, the installed renderer must find its module without

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 """The module runs on any x86-64 processor: instructions beyond SSE2 may appear only in the
 functions built for processors that have them and chosen at run time (named ...BuiltFor...: the
 chain's builds for SSE4.1 and AVX, the state check's for AVX2), never in code that every

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # A plug-in module must export exactly its entry names and need nothing but the C library and
 # libm, so that it loads into any host without clashing with the host's own C++ runtime.
 # Usage: check_module_symbols.sh MODULE ENTRY...

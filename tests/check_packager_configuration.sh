@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # A packager configures with -DCMAKE_INSTALL_PREFIX=/usr, where GNUInstallDirs makes the library
 # folder lib/x86_64-linux-gnu: the plug-ins must still go to lib/vst and lib/lv2, the folders
 # hosts search. And absolute install folders must be taken as they are, with the renderer

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # The release archive CPack makes from the install rules holds exactly the builds, the manual,
 # README and LICENSE: a tar.gz of the install tree on Linux, a zip of the DLL and the CLAP module
 # on Windows.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The VST 2.4 binary interface: the record a host and a plug-in share, the entry-point
 // type, and the opcode, flag and category values both sides must agree on.
 // Written from the published facts of the interface; layouts are checked below.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // Our own minimal plug-in base classes over the VST 2.4 binary interface: they own the
 // AEffect record, route the host's opcodes to virtual operations, and keep the sample rate.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The module's ways in: GetPluginFactory, which hands out the one factory, and the load and
 // unload notifications each platform's hosts call (ModuleEntry and ModuleExit on Linux,
 // InitDll and ExitDll on Windows).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The VST3 binary interface, its audio half: the component with its buses, the audio processor
 // and the records a processing call passes, parameter-change queues, and the edit controller.
 // Declared from the published facts of the interface; see vst3_base.h.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The VST3 binary interface, its base half: the scalar types, result codes, interface IDs and
 // their byte order, the reference-counted base interface, byte streams and the plug-in factory.
 // Declared from the published facts of the interface (IDs, method order, record layouts); the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Pair and PairMask as two scalars, for processors without SSE2 (stereo_pair.h includes it).

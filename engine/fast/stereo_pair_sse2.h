@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Pair and PairMask in the lanes of an SSE2 register (stereo_pair.h includes it).

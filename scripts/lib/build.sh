@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # Shared by the scripts: configure and build the release tree in build/ (extra arguments go to
 # the configuration).
 build_release() {

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # Shared by the scripts: install the Debian packages a step needs, or say exactly how.
 # Source it, then call: ensure_packages pkg...
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The processing calls allocate nothing: every global allocation function of this program is
 // replaced by one that counts, and the count must not move across processing calls.
 #include "engine.h"

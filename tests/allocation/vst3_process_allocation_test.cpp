@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The VST3 binding's processing call allocates nothing either: with parameter changes at
 // sample offsets, the bypass switched, both sample sizes and calls without frames. Built
 // with the VST3 binding only.

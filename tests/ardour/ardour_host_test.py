@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 """The built plug-in in a real host: Ardour 7, headless, with no display, sound card or JACK,
 as the VST module (--format vst), the LV2 bundle (--format lv2) or the VST3 bundle
 (--format vst3).

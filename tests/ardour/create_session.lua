@@ -1,3 +1,5 @@
+-- SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+-- SPDX-License-Identifier: MIT
 -- Builds the session the host test plays: one stereo track with the plug-in as its first
 -- insert, two parameters set through the host, saved.
 -- Arguments: session folder, session name, sample rate, plug-in type (LXVST or LV2), plug-in

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // What Ardour's exporter makes of the LV2 bundle, computed through the VST module: Ardour runs
 // a plug-in that reports latency once on a block of silence as it creates it, before the
 // session's control values reach it, and again when it restores them; then the export's

@@ -1,3 +1,5 @@
+-- SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+-- SPDX-License-Identifier: MIT
 -- Loads a saved session and prints the first insert's parameters as the plug-in reports them,
 -- one "param loaded INDEX NAME VALUE" line per control.
 -- Arguments: session folder, session name.

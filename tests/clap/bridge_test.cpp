@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The CLAP module as the renderer reaches it: through vsthost's bridge, as a VST 2.4 record,
 // against the VST 2.4 module itself. Values, texts and chunks agree bit for bit, and so does the
 // output when values change between calls and a call is longer than the block size.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // Calls a careless or hostile host makes: each gets a defined answer and leaves the instance
 // sound.
 #include "clap_test_host.h"

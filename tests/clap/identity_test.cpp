@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The module as a CLAP host first meets it: the exported entry, the factory and descriptor, the
 // audio ports, the parameters with their texts, latency and render mode.
 #include "clap_test_host.h"

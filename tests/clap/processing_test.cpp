@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The CLAP module's output against the VST 2.4 module's, bit for bit: the same signal, the same
 // noise seed, and each parameter event answered by a change between two VST calls cut at the
 // event's frame. Then the calls a careless host makes.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # Qtractor's own plug-in scanner, the helper program Qtractor runs on every file it finds,
 # lists the CLAP module as it lists the VST 2.4 one: the same name, two audio inputs and two
 # outputs, no MIDI, seven parameters, real-time capable. It runs without a display.

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 """corvalith2-render loads the CLAP module (--plugin Corvalith2.clap) as it loads the VST 2.4
 module: the same listing of the seven parameters and their texts, and the same bytes out for
 float and 24-bit files, in 32- and 64-bit processing, at the defaults and with settings."""

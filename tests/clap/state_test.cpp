@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The state through the host's streams: the 28-byte chunk the VST 2.4 module saves, in both
 // directions, however a stream cuts its reads and writes.
 #include "clap_test_host.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 #include "band_shaping.h"
 #include "band_split.h"
 #include "input_stage.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 #include "benford_quantizer.h"
 #include "noise.h"
 #include "sample_steps.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // A processing call keeps the per-block values of the last one and computes them again only
 // when the sample rate or a parameter's bits changed: the output must be what a call that
 // computes them afresh gives, whatever changes between calls and whatever is changed back.

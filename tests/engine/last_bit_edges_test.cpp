@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // Values whose last bit hangs on the order or the form of one operation: the rate scale, the
 // Trisell draw, and the exponent limit of Bypass's fast form. Each table holds cases where the
 // other plausible forms give other bits, so that it tells the forms apart.

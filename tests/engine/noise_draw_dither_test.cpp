@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 #include "noise.h"
 #include "noise_draw_dither.h"
 #include "sample_steps.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 #include "fast/noise_draw_fast.h"
 #include "noise_draw_dither.h"
 #include "state_bits.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // Regression guard for the speed work on the chain: a fixed set of scenarios (every output
 // mode, both precisions, several rates and block sizes, parameter, mode and rate changes
 // between blocks, silence, hostile samples) rendered through the engine, each reduced to a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The parameter table as every binding reads it: each display text reads back as a value that
 // shows the same text, and a text that stands for no value in range is refused.
 #include "parameter_table.h"

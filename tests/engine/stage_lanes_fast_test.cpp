@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // Each stage's fast form against its literal step, stage by stage: the step instantiated on
 // both channels in the lanes of a Pair (and the early-outs, caches and bookings the fast chain
 // adds) must give, for every input, the bits the step gives on each channel's double. A

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // One not-a-number from upstream, or a band split driven past its stable range, must not ruin
 // the rest of a session: the call that left a non-finite value in the state restarts it, the
 // noise generators excepted. A call that leaves the state finite must change nothing at all.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // Hosts close instances whenever the user removes a track or reloads a project, often in the
 // middle of a session. CTest also runs these under valgrind, where any leak or invalid access
 // fails them.

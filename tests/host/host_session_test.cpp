@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The built module driven as hosts drive it, only through its entry point, the AEffect record
 // and the dispatcher: a session saved and restored, and the call orders real hosts use.
 #include "built_module.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The module as a host first meets it: the entry point, the AEffect record and the identity
 // answers of the dispatcher, reached through dlopen alone.
 #include "built_module.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The LV2 module run as LV2 hosts run it, through lilv: whatever the host's buffers, block sizes
 // and activation calls, it renders what the VST module's float call renders. Every instance is
 // created right after the same srand(), so the LV2 and VST instances draw the same noise seeds

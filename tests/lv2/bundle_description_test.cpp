@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // What an LV2 host reads from the bundle before it runs anything: identity, the ports hosts save
 // sessions by, and the Dither drop-down. The VST module is the reference for names, defaults and
 // mode labels: both builds must show the same plug-in.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The module's descriptor list, as a host walks it by index until it gets null: one plug-in.
 #include <lv2/core/lv2.h>
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 """The LV2 bundle under lilv's lv2apply renders a float WAV file bit for bit as corvalith2-render
 renders it through the VST module's float call, in every output mode.
 

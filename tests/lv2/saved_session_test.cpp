@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // A session saved before the latency port was added: its control values, by port symbol, come
 // back into an instance of today's bundle, which then reports its one frame of latency and
 // renders what the VST module renders with the same values.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # The bundle's Turtle checked against the LV2 standard's own vocabulary files, as lv2-dev installs
 # them. sord_validate exits 0 even when it finds errors, and a file it cannot parse leaves its
 # summary at "Found 0 errors": both the summary and the absence of parse errors decide.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The three texts per parameter that a host shows in its generic panel, written into the
 // host's 8-character field with its zero byte and nothing beyond.
 #include "corvalith2.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The setting as the host stores it with a project: seven little-endian floats, and the one
 // program name beside them.
 #include "corvalith2.h"

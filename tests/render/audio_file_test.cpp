@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The renderer's choice of container for long outputs.
 #include "audio_file.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // corvalith2-render's memory over a long batch: what it keeps of each file once that file is
 // done is what the album's figures need, so peak memory does not grow with the number of files.
 #include "render_test_support.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // corvalith2-render over several files: every output the same bits as a render of that file
 // alone, failures kept to their own file, interruption and --skip-existing, the album figures
 // and the JSON Lines report.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The ring that feeds the writer and the meters on threads of their own: every consumer sees
 // every frame, in order, whatever the sizes of the blocks pushed.
 #include "block_worker.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // corvalith2-render with its standard output closed by the reader (a pipe into `head` or
 // `true`): the work is kept, the lost report is a warning.
 #include "render_test_support.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // corvalith2-render and inputs whose headers promise something else than the file holds: cut
 // short in containers whose lengths libsndfile does not check, or never finished.
 #include "render_test_support.h"

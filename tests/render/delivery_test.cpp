@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // corvalith2-render's delivery stage, run as a user runs it: dither to the output's word
 // length, sample-rate conversion, mono kept mono and gapless sets, each measured in the files.
 #include "render_test_support.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // corvalith2-render --skip-existing and the outputs it finds: only a whole render is left alone.
 #include "render_test_support.h"
 

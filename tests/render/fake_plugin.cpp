@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // A stand-in VST 2.4 module for the renderer's tests: copies its input to its output, offers
 // only the 32-bit call, and has no parameters unless given some. Built in variants: FAKE_OUTPUTS
 // sets the output count, FAKE_ENTRY_NAME the exported entry's name (anything but VSTPluginMain

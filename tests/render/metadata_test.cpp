@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // What corvalith2-render keeps of an input besides its audio: tags and pictures of FLAC files,
 // the chunks of WAV files, and the common tags across containers; what it cannot keep is named
 // in the report, and the audio is rendered all the same.

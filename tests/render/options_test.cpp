@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // corvalith2-render's command line: every documented option is still there, in both of its
 // spellings, and every misuse is one line with exit status 2.
 #include "render_test_support.h"

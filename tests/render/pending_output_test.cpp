@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // Outputs that go together: published all or none, and a replaced file back when one fails.
 #include "pending_output.h"
 #include "render_test_support.h"

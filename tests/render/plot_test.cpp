@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // corvalith2-render --plot: a picture of the stated size whose curves sit where the loudness
 // says, and whose clipping marks sit where output samples clipped.
 #include "loudness_plot.h"

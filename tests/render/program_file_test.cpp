@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The program file codec on its own: what it accepts, and each way a file can be malformed.
 #include "aeffect.h"
 #include "program_file.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // corvalith2-render's numbers at their edges: integer samples read as exact steps, an input one
 // frame short, clipping counted from the first step past full scale, a single not-a-number
 // sample in an album, and which files of a folder and which existing outputs it takes.

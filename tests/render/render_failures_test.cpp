@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // corvalith2-render when the disk fails it: writes that fail or fall short, a file-size limit,
 // a failing close, sync or link, a file system without unnamed files, hang-ups. The file calls
 // are made to fail by the preloaded failure-injection library, which also logs them, so the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // corvalith2-render and the user's files: what it may replace, what it never touches, and what a
 // failure or a kill leaves behind (nothing).
 #include "render_test_support.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Runs the built corvalith2-render and makes and reads the small audio files its tests use,

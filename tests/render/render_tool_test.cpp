@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // corvalith2-render as a user runs it: its output against the plug-in's own processing calls,
 // the file formats, the refusals, presets, parameter settings and the loudness report.
 #include "plugin_host.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // corvalith2-render renders with the settings the user gave, or not at all: a preset or --set
 // value that the plug-in does not hold as given stops the run, and the report lists what was
 // applied.

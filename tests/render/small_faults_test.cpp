@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // corvalith2-render's smaller promises, each once broken: inputs on a pipe in containers that
 // need seeking, a folder holding a symbolic link loop, the progress of a batch with failures,
 // the advice for coded formats, and a single render's failure as JSON.

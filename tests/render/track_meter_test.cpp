@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The loudness curve a plot draws for a long file, whose points lie further apart than the
 // short-term loudness's three seconds: what happens between two points is kept.
 #include "track_meter.h"

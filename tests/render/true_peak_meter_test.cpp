@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The renderer's own true-peak meter against libebur128's and against ffmpeg's ebur128 filter
 // (peak=true), on signals whose true peak is known or hard to get right.
 #include "render_test_support.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // What corvalith2-render tells its user: a slip gets a suggestion, a refusal names the file and
 // the way out, and counts read as English.
 #include "render_test_support.h"

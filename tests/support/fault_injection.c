@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // A failure-injection library for tests, preloaded (LD_PRELOAD) into a program under test; it
 // never ships. It wraps the C library's file calls and, as its environment says, makes one kind
 // of call fail and logs the calls it sees, so a test can check what a program does when a disk

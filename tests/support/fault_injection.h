@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Starts a program under test with the failure-injection library (fault_injection.c) preloaded,

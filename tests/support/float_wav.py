@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 """32-bit float WAV files for the tests that compare renders bit for bit."""
 
 import math

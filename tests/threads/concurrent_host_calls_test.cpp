@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // Hosts call a plug-in from several threads at once: audio on one, automation on another, the
 // chunk and program-name calls from their UI. Here the built module is driven that way, and
 // under ThreadSanitizer (scripts/test builds it so in build-tsan/) any data race fails the run.

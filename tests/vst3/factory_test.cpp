@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The bundle's module as a host meets it: the factory, its one class, the interfaces an
 // instance hands out, and the calls a host may make wrongly.
 #include "vst3_host.h"

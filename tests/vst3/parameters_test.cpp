@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The parameters as a VST3 host reads them: their descriptions from the parameter table, the
 // VST 2.4 module's display texts, text-to-value conversion, and the Dither list's steps.
 #include "built_module.h"

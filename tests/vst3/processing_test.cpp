@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // Processing through the VST3 interface: the output against the VST 2.4 module's for the same
 // input and settings, changes at sample offsets against the same changes between calls, the
 // bypass, the bus arrangements, and calls a host may make wrongly.

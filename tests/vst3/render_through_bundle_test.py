@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 """corvalith2-render loads the VST3 bundle (--plugin Corvalith2.vst3) as it loads the VST 2.4
 module, and the same file with the same settings renders to the same bytes through both, in
 32- and 64-bit processing, in modes that draw noise and in those that do not."""

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // The state through the VST3 interface: the VST 2.4 module's 28-byte chunk, written and read
 // the same way, and any other stream handled as the VST 2.4 module handles the same bytes.
 #include "built_module.h"

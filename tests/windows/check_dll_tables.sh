@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # Checks what a Windows host sees of the DLL before calling it: it may import only from
 # KERNEL32.dll and msvcrt.dll (present on every Windows), and it exports exactly VSTPluginMain
 # and main, both at the same address (or, given, exactly the one export named).

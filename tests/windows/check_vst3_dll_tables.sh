@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+# SPDX-License-Identifier: MIT
 # What a Windows host sees of the VST3 bundle's module before calling it: it may import only
 # from KERNEL32.dll and msvcrt.dll, and it exports exactly GetPluginFactory, InitDll and ExitDll.
 #   check_vst3_dll_tables.sh OBJDUMP MODULE

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // How a Windows host meets the DLL: LoadLibraryW, GetProcAddress, instances made on the host's
 // own threads, and unloading and loading again in one process.
 #include "dynamic_library.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // corvalith2-demo-mix: writes a short stereo mix (drums, bass, chords) made from nothing but
 // arithmetic, for demonstrating the renderer without any downloaded audio.
 #include <sndfile.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
 // corvalith2-render: renders audio files through a VST 2.4 plug-in, reached through the
 // binary interface alone, and reports the levels before and after, per file and as an album.
 #include "album_report.h"
