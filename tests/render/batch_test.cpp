@@ -3,6 +3,7 @@
 // corvalith2-render over several files: every output the same bits as a render of that file
 // alone, failures kept to their own file, interruption and --skip-existing, the album figures
 // and the JSON Lines report.
+#include "json_lines.h"
 #include "render_test_support.h"
 
 #include <ebur128.h>
@@ -29,14 +30,6 @@ std::set<std::string> namesIn(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         found.insert(entry.path().filename().string());
     return found;
-}
-
-std::vector<json> jsonLines(const std::string& text) {
-    std::vector<json> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(json::parse(line)); // throws, failing the test, on anything but JSON
-    return lines;
 }
 
 // A batch's inputs: mono and stereo, WAV, FLAC and AIFF, integer and float samples.

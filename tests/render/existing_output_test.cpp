@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 the Corvalith2 authors
 // SPDX-License-Identifier: MIT
 // corvalith2-render --skip-existing and the outputs it finds: only a whole render is left alone.
+#include "json_lines.h"
 #include "render_test_support.h"
 
 #include <nlohmann/json.hpp>
@@ -12,14 +13,6 @@
 namespace {
 
 using nlohmann::json;
-
-std::vector<json> jsonLines(const std::string& text) {
-    std::vector<json> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(json::parse(line));
-    return lines;
-}
 
 } // namespace
 

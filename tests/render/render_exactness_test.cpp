@@ -4,6 +4,7 @@
 // frame short, clipping counted from the first step past full scale, a single not-a-number
 // sample in an album, and which files of a folder and which existing outputs it takes.
 #include "loudness_plot.h"
+#include "json_lines.h"
 #include "render_test_support.h"
 
 #include <cairo.h>
@@ -16,14 +17,6 @@
 namespace {
 
 using nlohmann::json;
-
-std::vector<json> jsonLines(const std::string& text) {
-    std::vector<json> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(json::parse(line));
-    return lines;
-}
 
 // Samples k / 2^(bits-1) for the integer steps k given, in every channel.
 AudioData steps(int format, int channels, int bits, const std::vector<int64_t>& ks) {
