@@ -324,13 +324,18 @@ class HostTest:
     def check_scale_points(self, points):
         raise NotImplementedError
 
-    def render(self):
+    def add_test_signal(self):
+        """The test signal as the session's one audio file, on its track; returns the samples."""
         media_dir = os.path.join(self.session_dir, "interchange", self.session_name, "audiofiles")
         samples = test_signal()
         os.makedirs(media_dir, exist_ok=True)
         write_float_wav(self.input_wav, samples)
         shutil.copyfile(self.input_wav, os.path.join(media_dir, "input.wav"))
         add_audio_to_session(self.session_file, media_dir, "input.wav", FRAMES)
+        return samples
+
+    def render(self):
+        samples = self.add_test_signal()
         if not self.render_tool:
             export_session(self.session_dir, self.session_name, self.first_export, self.env)
             raise StepSkipped("no corvalith2-render to compare the export with")
@@ -547,12 +552,7 @@ class Lv2HostTest(HostTest):
 
     def render(self):
         """Against the VST module driven as Ardour drives the bundle (LV2_EXPORT_PREROLL_FRAMES)."""
-        media_dir = os.path.join(self.session_dir, "interchange", self.session_name, "audiofiles")
-        samples = test_signal()
-        os.makedirs(media_dir, exist_ok=True)
-        write_float_wav(self.input_wav, samples)
-        shutil.copyfile(self.input_wav, os.path.join(media_dir, "input.wav"))
-        add_audio_to_session(self.session_file, media_dir, "input.wav", FRAMES)
+        samples = self.add_test_signal()
         if not self.reference_tool:
             export_session(self.session_dir, self.session_name, self.first_export, self.env)
             raise StepSkipped("no lv2_export_reference to compare the export with")
