@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: MIT
 // corvalith2-render --plot: a picture of the stated size whose curves sit where the loudness
 // says, and whose clipping marks sit where output samples clipped.
+#include "font_caches.h"
 #include "loudness_plot.h"
 #include "render_test_support.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <gtest/gtest.h>
 
@@ -16,17 +16,6 @@
 #include <numeric>
 
 namespace {
-
-// The layouts measured in this process leave font caches in cairo and fontconfig; they are freed
-// at the end, as the tool frees them after drawing, so that a leak checker sees only real leaks.
-class FontCaches : public ::testing::Environment {
-    void TearDown() override {
-        cairo_debug_reset_static_data();
-        FcFini();
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kFontCaches =
-    ::testing::AddGlobalTestEnvironment(new FontCaches);
 
 using render::PlotStyle;
 

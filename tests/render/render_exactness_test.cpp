@@ -3,8 +3,9 @@
 // corvalith2-render's numbers at their edges: integer samples read as exact steps, an input one
 // frame short, clipping counted from the first step past full scale, a single not-a-number
 // sample in an album, and which files of a folder and which existing outputs it takes.
-#include "loudness_plot.h"
+#include "font_caches.h"
 #include "json_lines.h"
+#include "loudness_plot.h"
 #include "render_test_support.h"
 
 #include <cairo.h>
