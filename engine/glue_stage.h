@@ -79,10 +79,10 @@ template <class V> struct GlueStageOf {
     //   q = 1 - 0.5 * (y * y), as computed, exceeds 1 - y^2/2 by at most 2^-52 (two roundings
     //   of numbers of at most 1);
     //   so q <= c + 2^-40 + 2^-52 <= c * (1 + 2^-38.9), since c >= 1/2 - 2^-40;
-    //   slewBound = glueSlew * (1 - 2^-30) (glueSlew > 0), and the products q * slewBound and c *
-    //   glueSlew round by at most 2^-53 each, so q * slewBound <= (c * glueSlew) * (1 - 2^-30 +
-    //   2^-38.9
-    //   + 2^-51) < c * glueSlew as the step computes it.
+    //   slewBound = glueSlew * (1 - 2^-30) (glueSlew > 0), and the products q * slewBound and
+    //   c * glueSlew round by at most 2^-53 each, so
+    //     q * slewBound <= (c * glueSlew) * (1 - 2^-30 + 2^-38.9 + 2^-51) < c * glueSlew
+    //   as the step computes it.
     // Hence |d| <= q * slewBound gives |d| <= c * glueSlew: neither test holds, and the cosine
     // cannot change the step. Above y = 1 (a follower beyond full scale), or for y not a
     // number, the cosine is taken. The margin costs nothing measurable: only a |d| within a
