@@ -3,6 +3,7 @@
 // The built module driven as hosts drive it, only through its entry point, the AEffect record
 // and the dispatcher: a session saved and restored, and the call orders real hosts use.
 #include "built_module.h"
+#include "chunk_bytes.h"
 #include "module_path.h"
 #include "plugin_host.h"
 #include "plugin_instance.h"
@@ -109,17 +110,6 @@ long firstDifference(const std::vector<uint64_t>& a, const std::vector<uint64_t>
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i]) return static_cast<long>(i);
     return -1;
-}
-
-std::vector<uint8_t> littleEndianChunk(const std::vector<float>& values) {
-    std::vector<uint8_t> bytes;
-    for (float value : values) {
-        uint32_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(static_cast<uint8_t>(bits >> shift));
-    }
-    return bytes;
 }
 
 // The whole text buffer after a dispatcher call: text, zero byte, untouched rest.

@@ -3,6 +3,7 @@
 // The state through the VST3 interface: the VST 2.4 module's 28-byte chunk, written and read
 // the same way, and any other stream handled as the VST 2.4 module handles the same bytes.
 #include "built_module.h"
+#include "chunk_bytes.h"
 #include "vst3_host.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,6 @@
 using namespace vst3host;
 
 namespace {
-
-std::vector<uint8_t> chunkOf(const std::vector<float>& values) {
-    std::vector<uint8_t> bytes;
-    for (float value : values) {
-        uint32_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(static_cast<uint8_t>(bits >> shift));
-    }
-    return bytes;
-}
 
 std::vector<float> valuesOf(const Instance& instance) {
     std::vector<float> values;
@@ -54,7 +44,7 @@ TEST(Vst3State, IsTheVst2ModulesChunkBothWays) {
     MemoryStream saved;
     ASSERT_EQ(instance.component->getState(&saved), kResultOk);
     EXPECT_EQ(saved.bytes(), vst2->getChunk());
-    EXPECT_EQ(saved.bytes(), chunkOf(kSettings));
+    EXPECT_EQ(saved.bytes(), littleEndianChunk(kSettings));
 
     // A preset saved by the VST 2.4 module restores the same values here, and the reverse.
     Instance restored = createInstance();
@@ -80,17 +70,17 @@ TEST(Vst3State, IsTheVst2ModulesChunkBothWays) {
 TEST(Vst3State, OtherStreamsAreHandledAsTheVst2ModuleHandlesTheSameChunk) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    std::vector<uint8_t> longer = chunkOf(kSettings);
+    std::vector<uint8_t> longer = littleEndianChunk(kSettings);
     longer.insert(longer.end(), {1, 2, 3, 4, 5, 6, 7, 8});
-    std::vector<uint8_t> shorter = chunkOf(kSettings);
+    std::vector<uint8_t> shorter = littleEndianChunk(kSettings);
     shorter.pop_back();
     const std::vector<std::vector<uint8_t>> streams = {
-        chunkOf(kSettings),
+        littleEndianChunk(kSettings),
         longer,
         shorter,
         {},
-        chunkOf({nan, 0.25f, nan, 0.75f, -inf, inf, nan}),
-        chunkOf({-3.0f, 2.0f, 0.5f, 1e30f, -0.0f, 1.0f, 7.0f}),
+        littleEndianChunk({nan, 0.25f, nan, 0.75f, -inf, inf, nan}),
+        littleEndianChunk({-3.0f, 2.0f, 0.5f, 1e30f, -0.0f, 1.0f, 7.0f}),
     };
     const std::vector<float> start = {0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 0.9f};
     for (size_t s = 0; s < streams.size(); ++s) {
