@@ -43,6 +43,23 @@ std::vector<uint8_t> chunkOf(const std::vector<float>& values) {
     return chunk;
 }
 
+// The built module and one instance of it, active at 48 kHz, as a host starts one.
+struct ActiveInstance {
+    std::unique_ptr<PluginModule> module;
+    std::unique_ptr<PluginInstance> plugin;
+};
+
+void startInstance(ActiveInstance& active) {
+    std::string error;
+    active.module = PluginModule::load(modulePath(), error);
+    ASSERT_TRUE(active.module) << error;
+    active.plugin = PluginInstance::create(*active.module, error);
+    ASSERT_TRUE(active.plugin) << error;
+    active.plugin->setSampleRate(48000.0f);
+    active.plugin->setBlockSize(kFrames);
+    active.plugin->setActive(true);
+}
+
 // Releases all threads at once, so that their calls overlap from the first.
 class StartLine {
   public:
@@ -74,14 +91,9 @@ template <class Sample> bool processBlockFinite(const PluginInstance& plugin, in
 } // namespace
 
 TEST(ConcurrentHostCalls, AudioAutomationAndUiThreadsShareOneInstanceWithoutRaces) {
-    std::string error;
-    const auto module = PluginModule::load(modulePath(), error);
-    ASSERT_TRUE(module) << error;
-    const auto plugin = PluginInstance::create(*module, error);
-    ASSERT_TRUE(plugin) << error;
-    plugin->setSampleRate(48000.0f);
-    plugin->setBlockSize(kFrames);
-    plugin->setActive(true);
+    ActiveInstance active;
+    ASSERT_NO_FATAL_FAILURE(startInstance(active));
+    const auto& plugin = active.plugin;
 
     const std::vector<std::string> programNames = {
         "Default", "Master A", "", "A name of exactly 24 chr", "One far longer than the field"};
@@ -157,14 +169,9 @@ TEST(ConcurrentHostCalls, AudioAutomationAndUiThreadsShareOneInstanceWithoutRace
 // A host that sets the sample rate while audio runs (outside what hosts are meant to do, but
 // seen): each block is processed at one rate or the other, with no race on it.
 TEST(ConcurrentHostCalls, TheSampleRateSetDuringProcessingIsReadWholeOncePerCall) {
-    std::string error;
-    const auto module = PluginModule::load(modulePath(), error);
-    ASSERT_TRUE(module) << error;
-    const auto plugin = PluginInstance::create(*module, error);
-    ASSERT_TRUE(plugin) << error;
-    plugin->setSampleRate(48000.0f);
-    plugin->setBlockSize(kFrames);
-    plugin->setActive(true);
+    ActiveInstance active;
+    ASSERT_NO_FATAL_FAILURE(startInstance(active));
+    const auto& plugin = active.plugin;
     StartLine start(2);
     std::atomic<bool> audioDone{false};
     std::atomic<int> nonFiniteBlocks{0};
