@@ -36,6 +36,10 @@ struct EngineState : ChainStagesOf<double> {
     // The fast chain's last sine of the input stage's argument. Not a state of the audio path
     // (the sine of the same bits is the same whenever it is taken), so not among the fields.
     CachedSine inputSine;
+    // Whether the fast chain's last frame needed the glue's cosine (ClipGlueLanes in
+    // fast/fast_passes.h), so that the next call's first frame takes it early as the frames
+    // within a call do. Only the order of the work, never a value, depends on it.
+    bool glueCosineAhead = true;
 
     // Every field of every stage, in declaration order.
     template <class Visit, class Self> static void forEachField(Visit&& visit, Self& s) {

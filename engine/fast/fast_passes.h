@@ -134,17 +134,19 @@ struct ClipGlueLanes {
     double glueSlewBound;
     OutputClipperOf<Pair> clipper;
     GlueStageOf<Pair> glue;
-    // Whether the last frame needed the glue's cosine, and so whether this one takes it early.
-    bool cosineAhead = true;
+    // Whether the last frame needed the glue's cosine, and so whether this one takes it early;
+    // kept from one call to the next.
+    bool cosineAhead;
 
     ClipGlueLanes(const EngineState& s, const BlockValues& b)
         : clipperCoefficients(b.clipper), glueCoefficients(b.glue),
           glueSlewBound(GlueStageOf<Pair>::slewBoundOf(b.glue)), clipper(lanesOf(s.clipL, s.clipR)),
-          glue(lanesOf(s.glueL, s.glueR)) {}
+          glue(lanesOf(s.glueL, s.glueR)), cosineAhead(s.glueCosineAhead) {}
 
     void storeInto(EngineState& s, FiniteCheck& check) const {
         storeLanes(clipper, s.clipL, s.clipR, check);
         storeLanes(glue, s.glueL, s.glueR, check);
+        s.glueCosineAhead = cosineAhead;
     }
 
     // The glue's cosine is taken only where it may count (GlueStageOf::mayNeedCosine). Where
