@@ -23,6 +23,19 @@ template <class V> struct ChainStagesOf {
     SplitStageOf<V> upperSplitL, upperSplitR, lowerSplitL, lowerSplitR;
     GlueStageOf<V> glueL, glueR;
     OutputClipperOf<V> clipL, clipR;
+
+    // Every field of every stage, in declaration order.
+    template <class Visit, class Self> static void forEachField(Visit&& visit, Self& s) {
+        InputStageOf<V>::forEachField(visit, s.input);
+        for (auto* slew : {&s.slewL, &s.slewR})
+            SlewPredictorOf<V>::forEachField(visit, *slew);
+        for (auto* split : {&s.upperSplitL, &s.upperSplitR, &s.lowerSplitL, &s.lowerSplitR})
+            SplitStageOf<V>::forEachField(visit, *split);
+        for (auto* glue : {&s.glueL, &s.glueR})
+            GlueStageOf<V>::forEachField(visit, *glue);
+        for (auto* clip : {&s.clipL, &s.clipR})
+            OutputClipperOf<V>::forEachField(visit, *clip);
+    }
 };
 
 // Everything the audio path keeps from one sample, and one processing call, to the next.
@@ -43,15 +56,7 @@ struct EngineState : ChainStagesOf<double> {
 
     // Every field of every stage, in declaration order.
     template <class Visit, class Self> static void forEachField(Visit&& visit, Self& s) {
-        InputStage::forEachField(visit, s.input);
-        for (auto* slew : {&s.slewL, &s.slewR})
-            SlewPredictor::forEachField(visit, *slew);
-        for (auto* split : {&s.upperSplitL, &s.upperSplitR, &s.lowerSplitL, &s.lowerSplitR})
-            SplitStage::forEachField(visit, *split);
-        for (auto* glue : {&s.glueL, &s.glueR})
-            GlueStage::forEachField(visit, *glue);
-        for (auto* clip : {&s.clipL, &s.clipR})
-            OutputClipper::forEachField(visit, *clip);
+        ChainStagesOf<double>::forEachField(visit, s);
         TrendRounding::forEachField(visit, s.trend);
         NoiseDrawDither::forEachField(visit, s.noiseDraw);
         BenfordQuantizer::forEachField(visit, s.benford);

@@ -14,6 +14,7 @@
 #include "fast_split_quad.h"
 #include "interfaces.h"
 #include "output_modes.h"
+#include "short_call.h"
 #include "stereo_pair.h"
 
 #include <cstdint>
@@ -127,6 +128,20 @@ bool runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                         Split>(s, b, inputs, outputs, sampleFrames);
 }
 
+// A call of at most kShortCallFrames frames (short_call.h), in the build for any processor.
+#if defined(__SSE4_1__) || defined(__aarch64__)
+constexpr Floors kFloorsOfEveryProcessor = Floors::byRoundingInstruction;
+#else
+constexpr Floors kFloorsOfEveryProcessor = Floors::byTruncation;
+#endif
+template <class Sample, OutputMode mode>
+bool runShortCall(EngineState& s, const BlockValues& b, const Sample* const* inputs,
+                  Sample* const* outputs, int32_t sampleFrames) {
+    return runShortCallWith<
+        Sample, typename OutputModeParts<mode>::template Kernel<Sample, kFloorsOfEveryProcessor>>(
+        s, b, inputs, outputs, sampleFrames);
+}
+
 #if defined(CORVALITH2_SSE2_PAIRS) && !defined(__SSE4_1__) &&                                      \
     (defined(__GNUC__) || defined(__clang__))
 #define CORVALITH2_DISPATCHES_ROUNDING 1
@@ -160,10 +175,14 @@ runBlockBuiltForAvx(EngineState& s, const BlockValues& b, const Sample* const* i
 } // namespace fast
 
 // The fast chain for this processor: built for AVX or SSE4.1 where the processor has them
-// (cpu_features.h), with its floors by the rounding instruction; by truncation elsewhere.
+// (cpu_features.h), with its floors by the rounding instruction; by truncation elsewhere. Short
+// calls take the frame-by-frame form (short_call.h), built for any processor: built for AVX,
+// with everything inlined into it, it spilled more than it spared.
 template <class Sample, OutputMode mode> struct FastChain {
     static bool run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                     Sample* const* outputs, int32_t sampleFrames) {
+        if (sampleFrames <= fast::kShortCallFrames)
+            return fast::runShortCall<Sample, mode>(s, b, inputs, outputs, sampleFrames);
 #if defined(CORVALITH2_DISPATCHES_ROUNDING)
 #if defined(CORVALITH2_DISPATCHES_AVX)
         if (processorHasAvx())
@@ -188,6 +207,8 @@ template <class Sample, OutputMode mode> struct FastChain {
 template <class Sample, OutputMode mode> struct FastChainByTruncation {
     static bool run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                     Sample* const* outputs, int32_t sampleFrames) {
+        if (sampleFrames <= fast::kShortCallFrames)
+            return fast::runShortCall<Sample, mode>(s, b, inputs, outputs, sampleFrames);
         return fast::runBlock<Sample, mode, Floors::byTruncation>(s, b, inputs, outputs,
                                                                   sampleFrames);
     }
@@ -198,6 +219,8 @@ template <class Sample, OutputMode mode> struct FastChainByTruncation {
 template <class Sample, OutputMode mode> struct FastChainBuiltForSse41 {
     static bool run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                     Sample* const* outputs, int32_t sampleFrames) {
+        if (sampleFrames <= fast::kShortCallFrames)
+            return fast::runShortCall<Sample, mode>(s, b, inputs, outputs, sampleFrames);
 #if defined(CORVALITH2_DISPATCHES_ROUNDING)
         return fast::runBlockBuiltForSse41<Sample, mode>(s, b, inputs, outputs, sampleFrames);
 #else

@@ -299,6 +299,22 @@ TEST(StateRecovery, CallsThatLeaveTheStateFiniteChangeNothing) {
     }
 }
 
+TEST(StateRecovery, FiniteValuesTooLargeToAddUpDoNotRestart) {
+    // A call's check may add the stages' values up: two values near the largest double, which
+    // the input stage keeps as they are at Sidepas 0, overflow such a sum and still count as
+    // finite, in a call of one frame as in a longer one.
+    const double largest = std::numeric_limits<double>::max();
+    for (size_t frames : {1, 2, 512}) {
+        SCOPED_TRACE(testing::Message() << frames << " frames");
+        Engine engine([] { return 1; });
+        engine.state().input.sideLowA = largest;
+        engine.state().input.sideLowB = largest;
+        music(0, frames).process(engine);
+        EXPECT_EQ(engine.state().input.sideLowA, largest);
+        EXPECT_EQ(engine.state().input.sideLowB, largest);
+    }
+}
+
 TEST(StateRecovery, OnlyACallWithFramesRestarts) {
     Engine engine = engineAt(1.0f);
     music(0, 100).process(engine);

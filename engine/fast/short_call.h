@@ -1,0 +1,148 @@
+// SPDX-FileCopyrightText: 2026 the Corvalith2 authors
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "band_shaping.h"
+#include "band_split.h"
+#include "block_values.h"
+#include "engine_state.h"
+#include "glue_stage.h"
+#include "input_guard.h"
+#include "input_stage.h"
+#include "interfaces.h"
+#include "output_clipper.h"
+#include "stereo_pair.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace corvalith2 {
+namespace fast {
+
+// Calls of at most this many frames take runShortCallWith below instead of the block loop,
+// whose set-up (the state loaded into the lanes and stored back, the split pipeline filled and
+// drained) costs more than a frame of the chain: hosts split their blocks at automation
+// points, and some call one frame at a time. From two frames on, the block loop's lanes, which
+// step both channels in one operation, make up for its set-up (in instructions a call: 1,030
+// against 1,250 at one frame, 1,720 against 1,560 at two, at the default settings).
+constexpr int32_t kShortCallFrames = 1;
+
+// Whether every value of the chain's stages is finite. A sum of values is finite only if each
+// of them is (an infinity or a not-a-number makes every sum it enters non-finite), so one sum
+// answers for nearly every state, in whatever order it adds; only where it is not finite, as
+// where finite values beyond half the range overflow it, is each value tested.
+inline bool stagesHoldOnlyFiniteValues(const ChainStagesOf<double>& s) {
+    // The split's stages and the glue's hold nothing but doubles, one stage after another:
+    // four sums of them side by side, which the compiler may keep in one vector.
+    static_assert(sizeof(SlewPredictor) == 16 * sizeof(double) &&
+                      sizeof(SplitStage) == 12 * sizeof(double) &&
+                      sizeof(GlueStage) == sizeof(double),
+                  "the split's and the glue's stages hold doubles only");
+    constexpr size_t kFirst = offsetof(ChainStagesOf<double>, slewL);
+    constexpr size_t kEnd = offsetof(ChainStagesOf<double>, glueR) + sizeof(GlueStage);
+    static_assert(kEnd - kFirst ==
+                      2 * sizeof(SlewPredictor) + 4 * sizeof(SplitStage) + 2 * sizeof(GlueStage),
+                  "the split's and the glue's stages lie one after another");
+    constexpr int32_t kRun = static_cast<int32_t>((kEnd - kFirst) / sizeof(double));
+    const double* run = reinterpret_cast<const double*>(reinterpret_cast<const char*>(&s) + kFirst);
+    double sums[4] = {0.0, 0.0, 0.0, 0.0};
+    int32_t i = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 32
+#endif
+    for (; i + 4 <= kRun; i += 4)
+        for (int32_t lane = 0; lane < 4; ++lane)
+            sums[lane] = sums[lane] + run[i + lane];
+    for (; i < kRun; ++i)
+        sums[0] = sums[0] + run[i];
+    // The other stages' few values.
+    auto addDoubles = [&sums](auto value) CORVALITH2_ALWAYS_INLINE_LAMBDA {
+        if constexpr (std::is_same_v<decltype(value), double>) sums[1] = sums[1] + value;
+    };
+    InputStage::forEachField(addDoubles, s.input);
+    OutputClipper::forEachField(addDoubles, s.clipL);
+    OutputClipper::forEachField(addDoubles, s.clipR);
+    if (std::isfinite((sums[0] + sums[1]) + (sums[2] + sums[3]))) return true;
+
+    bool allFinite = true;
+    ChainStagesOf<double>::forEachField(
+        [&allFinite](auto value) {
+            if constexpr (std::is_same_v<decltype(value), double>)
+                allFinite = allFinite && std::isfinite(value);
+        },
+        s);
+    return allFinite;
+}
+
+// The glue of one channel, its cosine taken only where it may count (GlueStageOf::
+// mayNeedCosine); `neededCosine` tells whether it was.
+CORVALITH2_ALWAYS_INLINE double glueStepOf(GlueStage& glue, const GlueCoefficients& k,
+                                           double slewBound, double clipOut, bool& neededCosine) {
+    neededCosine = glue.mayNeedCosine(slewBound, clipOut);
+    if (!neededCosine) return glue.stepTakingClipOut(k, clipOut);
+    return glue.stepSkippingSlewLimit(k, glue.cosOfSquare(), clipOut);
+}
+
+// The chain over a short call, frame by frame on the engine state itself, each channel's stages
+// one after the other: the split as the literal chain runs it, the input stage, the shaping,
+// the clipper, the glue and the output mode's kernel in the fast forms the block loop uses. It
+// computes the same bits as runBlockLiteral (literal_chain.h) and tells, as the block loop does,
+// whether the chain's stages it wrote are all finite.
+template <class Sample, class Kernel>
+CORVALITH2_INLINE_UNDER_FLATTEN bool
+runShortCallWith(EngineState& s, const BlockValues& b, const Sample* const* inputs,
+                 Sample* const* outputs, int32_t sampleFrames) {
+    static_assert(checkKernel<Kernel>());
+    const Sample* inL = inputs[0];
+    const Sample* inR = inputs[1];
+    Sample* outL = outputs[0];
+    Sample* outR = outputs[1];
+    RepeatedArgumentSine sine(s.inputSine);
+    const double glueSlewBound = GlueStage::slewBoundOf(b.glue);
+    // The curve each band's amount selects, and its terms, as the block loop takes them.
+    const BandShapingCoefficients& shaping = b.shaping;
+    const ShapeCurve girthCurve = shapeCurveOf(shaping.girthAmount);
+    const ShapeCurve skronkCurve = shapeCurveOf(shaping.skronkAmount);
+    const ShapeCurve scopeCurve = shapeCurveOf(shaping.scopeAmount);
+    const ShapeTermsOf<double> girth = shapeTermsOf(shaping.girthAmount);
+    const ShapeTermsOf<double> skronk = shapeTermsOf(shaping.skronkAmount);
+    const ShapeTermsOf<double> scope = shapeTermsOf(shaping.scopeAmount);
+    auto shapedSum = [&](const Bands& bands) CORVALITH2_ALWAYS_INLINE_LAMBDA {
+        const double lower = shapeBand(bands.lower, girthCurve, girth);
+        const double upper = shapeBand(bands.upper, skronkCurve, skronk);
+        const double top = shapeBand(bands.top, scopeCurve, scope);
+        return sumShapedBands(shaping, top, upper, lower, bands.bottom);
+    };
+    typename Kernel::Memory memory(s, b);
+    Kernel kernel(s, b, memory);
+    uint32_t noiseL = s.noiseL, noiseR = s.noiseR;
+    bool cosineL = false, cosineR = false;
+    for (int32_t i = 0; i < sampleFrames; ++i) {
+        if constexpr (Kernel::kAdvancesNoise) kernel.noiseInto(noiseL, noiseR);
+        const double inputL = guardInput(static_cast<double>(inL[i]), noiseL);
+        const double inputR = guardInput(static_cast<double>(inR[i]), noiseR);
+        double splitInL, splitInR;
+        s.input.stepWith(b.input, inputL, inputR, splitInL, splitInR, sine);
+        const Bands bandsL = splitChannel(b.split, s.slewL, s.upperSplitL, s.lowerSplitL, splitInL);
+        const Bands bandsR = splitChannel(b.split, s.slewR, s.upperSplitR, s.lowerSplitR, splitInR);
+        const double clipOutL = s.clipL.stepSkippingUnclipped(b.clipper, shapedSum(bandsL));
+        const double clipOutR = s.clipR.stepSkippingUnclipped(b.clipper, shapedSum(bandsR));
+        const double blendL = glueStepOf(s.glueL, b.glue, glueSlewBound, clipOutL, cosineL);
+        const double blendR = glueStepOf(s.glueR, b.glue, glueSlewBound, clipOutR, cosineR);
+        double finalL, finalR;
+        kernel.reserve(1);
+        kernel.step(pairOf(blendL, blendR), finalL, finalR);
+        outL[i] = static_cast<Sample>(finalL);
+        outR[i] = static_cast<Sample>(finalR);
+    }
+    s.inputSine = sine.cached();
+    // As the block loop leaves it: whether the last frame needed the glue's cosine.
+    s.glueCosineAhead = cosineL || cosineR;
+    kernel.storeInto(s, sampleFrames);
+    return stagesHoldOnlyFiniteValues(s);
+}
+
+} // namespace fast
+} // namespace corvalith2
