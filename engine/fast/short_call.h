@@ -25,8 +25,8 @@ namespace fast {
 // whose set-up (the state loaded into the lanes and stored back, the split pipeline filled and
 // drained) costs more than a frame of the chain: hosts split their blocks at automation
 // points, and some call one frame at a time. From two frames on, the block loop's lanes, which
-// step both channels in one operation, make up for its set-up (in instructions a call: 1,010
-// against 1,250 at one frame, 1,730 against 1,600 at two, at the default settings).
+// step both channels in one operation, make up for its set-up (in instructions a call: 1,030
+// against 1,250 at one frame, 1,720 against 1,600 at two, at the default settings).
 constexpr int32_t kShortCallFrames = 1;
 
 // Whether every value of the chain's stages is finite. A sum of values is finite only if each
@@ -86,9 +86,8 @@ CORVALITH2_ALWAYS_INLINE double glueStepOf(GlueStage& glue, const GlueCoefficien
 }
 
 // The chain over a short call, frame by frame on the engine state itself, each channel's stages
-// one after the other: the split and the shaping as the literal chain runs them, the input
-// stage, the clipper, the glue and the output mode's kernel in the fast forms the block loop
-// uses. It
+// one after the other: the split as the literal chain runs it, the input stage, the shaping,
+// the clipper, the glue and the output mode's kernel in the fast forms the block loop uses. It
 // computes the same bits as runBlockLiteral (literal_chain.h) and tells, as the block loop does,
 // whether the chain's stages it wrote are all finite.
 template <class Sample, class Kernel>
@@ -102,6 +101,20 @@ runShortCallWith(EngineState& s, const BlockValues& b, const Sample* const* inpu
     Sample* outR = outputs[1];
     RepeatedArgumentSine sine(s.inputSine);
     const double glueSlewBound = GlueStage::slewBoundOf(b.glue);
+    // The curve each band's amount selects, and its terms, as the block loop takes them.
+    const BandShapingCoefficients& shaping = b.shaping;
+    const ShapeCurve girthCurve = shapeCurveOf(shaping.girthAmount);
+    const ShapeCurve skronkCurve = shapeCurveOf(shaping.skronkAmount);
+    const ShapeCurve scopeCurve = shapeCurveOf(shaping.scopeAmount);
+    const ShapeTermsOf<double> girth = shapeTermsOf(shaping.girthAmount);
+    const ShapeTermsOf<double> skronk = shapeTermsOf(shaping.skronkAmount);
+    const ShapeTermsOf<double> scope = shapeTermsOf(shaping.scopeAmount);
+    auto shapedSum = [&](const Bands& bands) CORVALITH2_ALWAYS_INLINE_LAMBDA {
+        const double lower = shapeBand(bands.lower, girthCurve, girth);
+        const double upper = shapeBand(bands.upper, skronkCurve, skronk);
+        const double top = shapeBand(bands.top, scopeCurve, scope);
+        return sumShapedBands(shaping, top, upper, lower, bands.bottom);
+    };
     typename Kernel::Memory memory(s, b);
     Kernel kernel(s, b, memory);
     uint32_t noiseL = s.noiseL, noiseR = s.noiseR;
@@ -114,10 +127,8 @@ runShortCallWith(EngineState& s, const BlockValues& b, const Sample* const* inpu
         s.input.stepWith(b.input, inputL, inputR, splitInL, splitInR, sine);
         const Bands bandsL = splitChannel(b.split, s.slewL, s.upperSplitL, s.lowerSplitL, splitInL);
         const Bands bandsR = splitChannel(b.split, s.slewR, s.upperSplitR, s.lowerSplitR, splitInR);
-        const double clipOutL =
-            s.clipL.stepSkippingUnclipped(b.clipper, shapeAndSum(b.shaping, bandsL));
-        const double clipOutR =
-            s.clipR.stepSkippingUnclipped(b.clipper, shapeAndSum(b.shaping, bandsR));
+        const double clipOutL = s.clipL.stepSkippingUnclipped(b.clipper, shapedSum(bandsL));
+        const double clipOutR = s.clipR.stepSkippingUnclipped(b.clipper, shapedSum(bandsR));
         const double blendL = glueStepOf(s.glueL, b.glue, glueSlewBound, clipOutL, cosineL);
         const double blendR = glueStepOf(s.glueR, b.glue, glueSlewBound, clipOutR, cosineR);
         double finalL, finalR;
