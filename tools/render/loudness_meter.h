@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "gated_loudness.h"
 #include "true_peak_meter.h"
 
 #include <ebur128.h>
@@ -28,20 +29,29 @@ struct Levels {
 enum class TruePeakSource { interpolator, libebur128 };
 // "interpolator" or "libebur128"; false for any other name.
 bool truePeakSourceNamed(const std::string& name, TruePeakSource& source);
+// Which meter measures the loudness and its range: our own (GatedLoudness), or libebur128,
+// kept for comparison.
+enum class LoudnessSource { builtin, libebur128 };
+// "builtin" or "libebur128"; false for any other name.
+bool loudnessSourceNamed(const std::string& name, LoudnessSource& source);
+
+struct MeterSources {
+    TruePeakSource truePeak = TruePeakSource::interpolator;
+    LoudnessSource loudness = LoudnessSource::builtin;
+};
 
 // Sample peak, true peak, integrated loudness and loudness range of one file's worth of
 // frames. A single channel counts as one channel, as a mono file is read, or with dualMono as
 // mono played on both loudspeakers. NaN or infinite samples
 // leave the loudness unmeasurable (NaN): the meter's gating would otherwise drop them silently.
 // The meter is made of two parts that each take every frame in order and are independent of
-// each other, so that each can run on a thread of its own: the loudness (one libebur128 state
-// for the integrated and short-term loudness and the range) and the peaks of both channels.
+// each other, so that each can run on a thread of its own: the loudness (the integrated and
+// short-term loudness and the range) and the peaks of both channels.
 class LoudnessMeter {
   public:
     static constexpr int kLoudnessPart = 0, kPeakPart = 1, kPartCount = 2;
 
-    LoudnessMeter(int channels, int sampleRate, bool dualMono = false,
-                  TruePeakSource peaks = TruePeakSource::interpolator);
+    LoudnessMeter(int channels, int sampleRate, bool dualMono = false, MeterSources sources = {});
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
@@ -77,6 +87,9 @@ class LoudnessMeter {
 
   private:
     static constexpr unsigned long kSmallestRate = 16; // the least libebur128 measures
+    static constexpr int kLargestRate = 2822400;       // and the most
+    std::unique_ptr<GatedLoudness> gated_;
+    // With LoudnessSource::libebur128, the library's state in place of gated_.
     ebur128_state* loudness_ = nullptr;
     std::unique_ptr<TruePeakMeter> peaks_;
     // With TruePeakSource::libebur128, the library's peak state in place of peaks_.

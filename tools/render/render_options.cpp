@@ -166,6 +166,12 @@ void defineOptions(CLI::App& app, Options& o) {
             expecting("--true-peak-meter", "interpolator or libebur128", [](const std::string& v) {
                 return v == "interpolator" || v == "libebur128";
             }));
+    app.add_option("--loudness-meter", o.loudnessMeter,
+                   "the loudness and range meter: our own (default) or libebur128")
+        ->type_name("builtin|libebur128")
+        ->check(expecting("--loudness-meter", "builtin or libebur128", [](const std::string& v) {
+            return v == "builtin" || v == "libebur128";
+        }));
     auto* force = app.add_flag("--force", o.force, "replace existing output files");
     app.get_option("--skip-existing")->excludes(force);
     app.add_flag("--json", o.json,

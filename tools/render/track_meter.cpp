@@ -8,8 +8,8 @@
 namespace render {
 
 TrackMeter::TrackMeter(int channels, int sampleRate, double curveStepSeconds, bool dualMono,
-                       TruePeakSource peaks)
-    : meter_(channels, sampleRate, dualMono, peaks), sampleRate_(sampleRate),
+                       MeterSources sources)
+    : meter_(channels, sampleRate, dualMono, sources), sampleRate_(sampleRate),
       stepFrames_(curveStepSeconds > 0.0
                       ? std::max<int64_t>(1, std::llround(curveStepSeconds * sampleRate))
                       : 0),
