@@ -3,6 +3,7 @@
 #include "audio_file.h"
 
 #include "container_length.h"
+#include "nearest_integer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -342,7 +343,7 @@ AudioWriter::~AudioWriter() {
     if (output_.fd >= 0) ::close(output_.fd);
 }
 
-bool AudioWriter::write(const std::vector<double>& interleaved, int64_t frames,
+bool AudioWriter::write(const double* interleaved, int64_t frames,
                         std::vector<double>& stored, std::string& error) {
     frames_ += frames;
     if (containerFor(major_, subtype_, channels_, frames_) != major_) {
@@ -358,7 +359,7 @@ bool AudioWriter::write(const std::vector<double>& interleaved, int64_t frames,
         const int shift = 32 - bits; // libsndfile takes integers left-justified in 32 bits
         intScratch_.resize(count);
         for (size_t i = 0; i < count; ++i) {
-            double step = std::nearbyint(interleaved[i] * scale);
+            double step = nearestInteger(interleaved[i] * scale);
             if (std::isnan(step)) {
                 ++clipped_; // written as silence
                 step = 0.0;
@@ -380,9 +381,8 @@ bool AudioWriter::write(const std::vector<double>& interleaved, int64_t frames,
         }
         written = sf_writef_float(file_, floatScratch_.data(), frames);
     } else {
-        stored = interleaved;
-        stored.resize(count);
-        written = sf_writef_double(file_, interleaved.data(), frames);
+        stored.assign(interleaved, interleaved + count);
+        written = sf_writef_double(file_, interleaved, frames);
     }
     if (written != frames) {
         error = output_.error ? std::strerror(output_.error) : sf_strerror(file_);

@@ -87,7 +87,7 @@ class AudioWriter {
     AudioWriter& operator=(const AudioWriter&) = delete;
 
     // Writes the frames; stored receives the values as the file now holds them.
-    bool write(const std::vector<double>& interleaved, int64_t frames, std::vector<double>& stored,
+    bool write(const double* interleaved, int64_t frames, std::vector<double>& stored,
                std::string& error);
     bool close(std::string& error);
     int64_t clippedSamples() const { return clipped_; }

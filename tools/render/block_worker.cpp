@@ -8,8 +8,8 @@ namespace render {
 
 namespace {
 
-constexpr size_t kRingChunks = 32;
-constexpr int64_t kChunkFrames = 8192;
+constexpr size_t kRingChunks = 8;
+constexpr int64_t kChunkFrames = 32768;
 
 } // namespace
 
@@ -47,9 +47,11 @@ size_t BlockWorker::leastConsumed() const {
 void BlockWorker::publishFilling() {
     std::unique_lock<std::mutex> lock(mutex_);
     published_ = filling_ + 1;
-    changed_.notify_all();
+    chunkPublished_.notify_all();
     // The next chunk to fill must be one that every consumer is done with.
-    changed_.wait(lock, [this] { return published_ - leastConsumed() < kRingChunks; });
+    producerWaiting_ = true;
+    chunkFreed_.wait(lock, [this] { return published_ - leastConsumed() < kRingChunks; });
+    producerWaiting_ = false;
     filling_ = published_;
     ring_[filling_ % kRingChunks].frames = 0;
 }
@@ -61,7 +63,7 @@ void BlockWorker::finish() {
         std::lock_guard<std::mutex> lock(mutex_);
         finished_ = true;
     }
-    changed_.notify_all();
+    chunkPublished_.notify_all();
     for (std::thread& thread : threads_)
         thread.join();
     threads_.clear();
@@ -71,14 +73,14 @@ void BlockWorker::run(size_t consumer) {
     std::unique_lock<std::mutex> lock(mutex_);
     size_t& consumed = consumed_[consumer];
     for (;;) {
-        changed_.wait(lock, [&] { return consumed < published_ || finished_; });
+        chunkPublished_.wait(lock, [&] { return consumed < published_ || finished_; });
         if (consumed == published_) return;
         const Chunk& chunk = ring_[consumed % kRingChunks];
         lock.unlock();
         consumers_[consumer](chunk.samples.data(), chunk.frames);
         lock.lock();
         ++consumed;
-        changed_.notify_all();
+        if (producerWaiting_) chunkFreed_.notify_one();
     }
 }
 

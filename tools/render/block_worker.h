@@ -44,8 +44,11 @@ class BlockWorker {
     size_t published_ = 0;         // chunks ever published
     std::vector<size_t> consumed_; // per consumer, chunks ever consumed
     bool finished_ = false;
+    bool producerWaiting_ = false;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Consumers wait for a chunk to be published, the producer for one to come free: each side
+    // wakes only the other, and the producer only when it waits.
+    std::condition_variable chunkPublished_, chunkFreed_;
     std::vector<std::thread> threads_;
 };
 

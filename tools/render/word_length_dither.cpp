@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "word_length_dither.h"
 
+#include "nearest_integer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,6 +35,45 @@ DitherNoise::DitherNoise(uint64_t seed) {
     if (state_ == 0) state_ = 0x9E3779B97F4A7C15ULL;
 }
 
+namespace {
+
+// The matrix that moves a state kStretch steps on: its column i is where the state with only
+// bit i set goes, and a state goes to the exclusive or of the columns of its set bits.
+struct StretchMove {
+    uint64_t column[64];
+    StretchMove() {
+        for (int bit = 0; bit < 64; ++bit) {
+            uint64_t state = uint64_t(1) << bit;
+            for (size_t step = 0; step < DitherNoise::kStretch; ++step)
+                state = DitherNoise::advance(state);
+            column[bit] = state;
+        }
+    }
+    uint64_t operator()(uint64_t state) const {
+        uint64_t moved = 0;
+        for (int bit = 0; bit < 64; ++bit)
+            moved ^= column[bit] & (uint64_t(0) - ((state >> bit) & 1));
+        return moved;
+    }
+};
+
+} // namespace
+
+void DitherNoise::makeBatch() {
+    static const StretchMove move;
+    uint64_t lane[kLanes];
+    lane[0] = state_;
+    for (size_t l = 1; l < kLanes; ++l)
+        lane[l] = move(lane[l - 1]);
+    for (size_t i = 0; i < kStretch; ++i)
+        for (size_t l = 0; l < kLanes; ++l) {
+            lane[l] = advance(lane[l]);
+            batch_[l * kStretch + i] = scramble(lane[l]);
+        }
+    state_ = lane[kLanes - 1];
+    taken_ = 0;
+}
+
 bool shapingFitsRate(int sampleRate) {
     return sampleRate == 44100 || sampleRate == 48000;
 }
@@ -49,7 +90,7 @@ WordLengthDither::WordLengthDither(DitherKind kind, int bits, int channels, uint
 bool WordLengthDither::frameOnGrid(const double* frame) const {
     for (int c = 0; c < channels_; ++c) {
         const double steps = frame[c] * scale_;
-        if (std::nearbyint(steps) != steps) return false; // NaN and infinities too
+        if (nearestInteger(steps) != steps) return false; // NaN and infinities too
     }
     return true;
 }
@@ -62,7 +103,7 @@ double WordLengthDither::shaped(double steps, size_t channel) {
     for (size_t k = 0; k < kShapingFilter.size(); ++k)
         feedback = feedback + kShapingFilter[k] * past[k];
     const double wanted = steps - feedback;
-    const double step = std::nearbyint(wanted + noise_.triangular());
+    const double step = nearestInteger(wanted + noise_.triangular());
     std::copy_backward(past.begin(), past.end() - 1, past.end());
     past[0] = step - wanted;
     return step;
@@ -83,7 +124,7 @@ void WordLengthDither::apply(double* interleaved, int64_t frames) {
             if (!std::isfinite(steps)) continue;
             const double step = kind_ == DitherKind::Shaped
                                     ? shaped(steps, static_cast<size_t>(c))
-                                    : std::nearbyint(steps + noise_.triangular());
+                                    : nearestInteger(steps + noise_.triangular());
             frame[c] = step * stepSize_;
         }
     }

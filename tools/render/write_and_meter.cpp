@@ -6,9 +6,8 @@ namespace render {
 
 void WriteAndMeter::write(const double* samples, int64_t frames) {
     if (failed()) return;
-    block_.assign(samples, samples + frames * channels_);
     const int64_t clippedBefore = writer_.clippedSamples();
-    if (!writer_.write(block_, frames, stored_, error_)) {
+    if (!writer_.write(samples, frames, stored_, error_)) {
         failed_ = true;
         return;
     }

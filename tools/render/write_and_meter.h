@@ -51,7 +51,7 @@ class WriteAndMeter {
     AudioWriter& writer_;
     std::vector<ClipSpan>& clips_;
     const int64_t clipGap_;
-    std::vector<double> block_, stored_;
+    std::vector<double> stored_;
     int64_t written_ = 0;
     std::string error_;
     std::atomic<bool> failed_{false};
