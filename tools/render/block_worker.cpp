@@ -8,14 +8,16 @@ namespace render {
 
 namespace {
 
-constexpr size_t kRingChunks = 8;
-constexpr int64_t kChunkFrames = 32768;
+// Chunks of this many frames, or of the largest claim where that is more; few handovers, and
+// a ring of a few megabytes a worker.
+constexpr size_t kRingChunks = 16;
+constexpr int64_t kChunkFrames = 16384;
 
 } // namespace
 
-BlockWorker::BlockWorker(int channels, std::vector<Consumer> consumers)
-    : channels_(channels), consumers_(std::move(consumers)), ring_(kRingChunks),
-      consumed_(consumers_.size(), 0) {
+BlockWorker::BlockWorker(int channels, std::vector<Consumer> consumers, int64_t largestClaim)
+    : channels_(channels), chunkFrames_(std::max(kChunkFrames, largestClaim)),
+      consumers_(std::move(consumers)), ring_(kRingChunks), consumed_(consumers_.size(), 0) {
     for (size_t i = 0; i < consumers_.size(); ++i)
         threads_.emplace_back([this, i] { run(i); });
 }
@@ -24,20 +26,36 @@ BlockWorker::~BlockWorker() {
     finish();
 }
 
+BlockWorker::Chunk& BlockWorker::filling() {
+    Chunk& chunk = ring_[filling_ % kRingChunks];
+    // Made when first filled: a short file needs one chunk of the ring's megabytes.
+    if (chunk.samples.empty()) chunk.samples.resize(static_cast<size_t>(chunkFrames_ * channels_));
+    return chunk;
+}
+
 void BlockWorker::push(const double* interleaved, int64_t frames) {
     while (frames > 0) {
-        Chunk& chunk = ring_[filling_ % kRingChunks];
-        // Made when first filled: a short file needs one chunk of the ring's megabytes.
-        if (chunk.samples.empty())
-            chunk.samples.resize(static_cast<size_t>(kChunkFrames * channels_));
-        const int64_t taken = std::min(frames, kChunkFrames - chunk.frames);
+        Chunk& chunk = filling();
+        const int64_t taken = std::min(frames, chunkFrames_ - chunk.frames);
         std::copy(interleaved, interleaved + taken * channels_,
                   chunk.samples.begin() + chunk.frames * channels_);
         chunk.frames += taken;
         interleaved += taken * channels_;
         frames -= taken;
-        if (chunk.frames == kChunkFrames) publishFilling();
+        if (chunk.frames == chunkFrames_) publishFilling();
     }
+}
+
+double* BlockWorker::claim(int64_t frames) {
+    if (chunkFrames_ - filling().frames < frames) publishFilling();
+    Chunk& chunk = filling();
+    return chunk.samples.data() + chunk.frames * channels_;
+}
+
+void BlockWorker::commit(int64_t frames) {
+    Chunk& chunk = filling();
+    chunk.frames += frames;
+    if (chunk.frames == chunkFrames_) publishFilling();
 }
 
 size_t BlockWorker::leastConsumed() const {

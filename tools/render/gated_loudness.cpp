@@ -185,6 +185,13 @@ double GatedLoudness::shortTerm() const {
     return loudnessOf(energy / double(kPartsInShortTerm * partFrames_));
 }
 
+bool GatedLoudness::finite() const {
+    double sum = 0.0;
+    for (int lane = 0; lane < 2; ++lane)
+        sum += shelfOut_[lane][0] + shelfOut_[lane][1];
+    return std::isfinite(sum);
+}
+
 double GatedLoudness::integrated() const {
     return combinedIntegrated({this});
 }

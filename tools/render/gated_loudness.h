@@ -39,6 +39,9 @@ class GatedLoudness {
     // In LU; 0 without short-term loudness above the gates.
     double range() const;
 
+    // False from the first NaN or infinite sample on: the filter holds it for good.
+    bool finite() const;
+
     // Frees all but the integrated loudness's blocks; nothing but integrated() and
     // combinedIntegrated() may be asked after.
     void keepOnlyIntegrated();

@@ -88,11 +88,14 @@ void LoudnessMeter::add(int part, const double* interleaved, int64_t frames) {
     if (frames <= 0) return;
     const auto count = static_cast<size_t>(frames);
     if (part == kLoudnessPart) {
-        nonFinite_ += nonFiniteIn(interleaved, frames * channels_);
-        if (gated_)
+        if (gated_) {
             gated_->add(interleaved, frames);
-        else
+            // Only a stretch that may hold a NaN or an infinity is counted sample by sample.
+            if (!gated_->finite()) nonFinite_ += nonFiniteIn(interleaved, frames * channels_);
+        } else {
+            nonFinite_ += nonFiniteIn(interleaved, frames * channels_);
             ebur128_add_frames_double(loudness_, interleaved, count);
+        }
     } else if (peaks_) {
         peaks_->add(interleaved, frames);
     } else {

@@ -55,8 +55,8 @@ class DitherNoise {
   private:
     void makeBatch();
 
-    uint64_t state_;          // after the last draw made, by next() or into the batch
-    size_t taken_ = kBatch;   // of the batch
+    uint64_t state_;        // after the last draw made, by next() or into the batch
+    size_t taken_ = kBatch; // of the batch
     uint64_t batch_[kBatch];
 };
 
