@@ -111,23 +111,30 @@ double WordLengthDither::shaped(double steps, size_t channel) {
 
 void WordLengthDither::apply(double* interleaved, int64_t frames) {
     if (kind_ == DitherKind::None) return;
-    for (int64_t f = 0; f < frames; ++f, ++frames_) {
-        double* frame = interleaved + f * channels_;
-        if (ditheredFrom_ < 0) {
-            if (frameOnGrid(frame)) continue;
-            ditheredFrom_ = frames_;
-        }
-        for (int c = 0; c < channels_; ++c) {
-            const double steps = frame[c] * scale_;
-            // A sample that is no number is written as silence by the writer; it must not
-            // reach the shaping filter's memory.
-            if (!std::isfinite(steps)) continue;
-            const double step = kind_ == DitherKind::Shaped
-                                    ? shaped(steps, static_cast<size_t>(c))
-                                    : nearestInteger(steps + noise_.triangular());
-            frame[c] = step * stepSize_;
-        }
+    int64_t f = 0;
+    while (ditheredFrom_ < 0 && f < frames) {
+        if (frameOnGrid(interleaved + f * channels_))
+            ++f;
+        else
+            ditheredFrom_ = frames_ + f;
     }
+    frames_ += frames;
+    // A sample that is no number is written as silence by the writer; it takes no noise, and
+    // must not reach the shaping filter's memory.
+    if (kind_ == DitherKind::Tpdf) {
+        for (int64_t i = f * channels_; i < frames * channels_; ++i) {
+            const double steps = interleaved[i] * scale_;
+            if (std::isfinite(steps))
+                interleaved[i] = nearestInteger(steps + noise_.triangular()) * stepSize_;
+        }
+        return;
+    }
+    for (; f < frames; ++f)
+        for (int c = 0; c < channels_; ++c) {
+            double& sample = interleaved[f * channels_ + c];
+            const double steps = sample * scale_;
+            if (std::isfinite(steps)) sample = shaped(steps, static_cast<size_t>(c)) * stepSize_;
+        }
 }
 
 } // namespace render
