@@ -171,6 +171,12 @@ TEST(GatedLoudness, AgreesWithLibebur128HoweverTheFramesAreCut) {
             for (size_t i = 0; i < points.size(); ++i)
                 expectSameLoudness(own.shortTerms[i], library.shortTerms[i], "short-term");
         }
+        // Without the frames' energies kept for the short-term window, the same figures.
+        render::GatedLoudness lean(c.channels, c.sampleRate, c.dualMono, false);
+        lean.add(samples.data(), frames);
+        const Figures whole = ownFigures(c, samples, 65536, {});
+        EXPECT_EQ(lean.integrated(), whole.integrated);
+        EXPECT_EQ(lean.range(), whole.range);
     }
 }
 

@@ -76,11 +76,11 @@ KWeighting KWeighting::forRate(int sampleRate) {
     return designFor(sampleRate);
 }
 
-GatedLoudness::GatedLoudness(int channels, int sampleRate, bool dualMono)
-    : channels_(channels), dualMono_(channels == 1 && dualMono),
+GatedLoudness::GatedLoudness(int channels, int sampleRate, bool dualMono, bool shortTermAnywhere)
+    : channels_(channels), dualMono_(channels == 1 && dualMono), keepFrames_(shortTermAnywhere),
       partFrames_((int64_t(sampleRate) + 5) / 10), k_(KWeighting::forRate(sampleRate)),
       partEnergy_(kPartsInShortTerm, 0.0),
-      frameEnergy_(static_cast<size_t>(kPartsInShortTerm * partFrames_), 0.0) {}
+      frameEnergy_(keepFrames_ ? static_cast<size_t>(kPartsInShortTerm * partFrames_) : 0, 0.0) {}
 
 void GatedLoudness::add(const double* interleaved, int64_t frames) {
     if (frames <= 0) return;
@@ -92,9 +92,28 @@ void GatedLoudness::add(const double* interleaved, int64_t frames) {
     filterPairs(monoPairs_.data(), frames);
 }
 
-// Each biquad in direct form I, its newest output taken last, so that a frame waits on the
-// frame before for one product and one difference a biquad.
 void GatedLoudness::filterPairs(const double* pairs, int64_t frames) {
+    while (frames > 0) {
+        const int64_t take = std::min(frames, partFrames_ - partFilled_);
+        if (keepFrames_)
+            filterPart<true>(pairs, take);
+        else
+            filterPart<false>(pairs, take);
+        pairs += 2 * take;
+        frames -= take;
+        framesDone_ += take;
+        partFilled_ += take;
+        if (partFilled_ == partFrames_) endPart();
+    }
+    flushTiny(shelfIn_);
+    flushTiny(shelfOut_);
+    flushTiny(passOut_);
+}
+
+// Frames that the part being filled has room for. Each biquad in direct form I, its newest
+// output taken last, so that a frame waits on the frame before for one product and one
+// difference a biquad.
+template <bool kKeepFrames> void GatedLoudness::filterPart(const double* pairs, int64_t frames) {
     const Pair b0 = both(k_.shelf[0]), b1 = both(k_.shelf[1]), b2 = both(k_.shelf[2]),
                a1 = both(k_.shelf[3]), a2 = both(k_.shelf[4]);
     const Pair c1 = both(k_.highPass[3]), c2 = both(k_.highPass[4]);
@@ -103,44 +122,30 @@ void GatedLoudness::filterPairs(const double* pairs, int64_t frames) {
     Pair y1 = {shelfOut_[0][0], shelfOut_[1][0]}, y2 = {shelfOut_[0][1], shelfOut_[1][1]};
     Pair z1 = {passOut_[0][0], passOut_[1][0]}, z2 = {passOut_[0][1], passOut_[1][1]};
     Pair sum = {partSum_[0], partSum_[1]};
-    while (frames > 0) {
-        const int64_t take = std::min(frames, partFrames_ - partFilled_);
-        double* energy =
-            frameEnergy_.data() + (partsDone_ % kPartsInShortTerm) * partFrames_ + partFilled_;
-        for (int64_t f = 0; f < take; ++f) {
-            const Pair x = {pairs[2 * f], pairs[2 * f + 1]};
-            const Pair y = b0 * x + b1 * x1 + b2 * x2 - a2 * y2 - a1 * y1;
-            // The high-pass's taps are 1, -2, 1.
-            const Pair z = y - y1 - y1 + y2 - c2 * z2 - c1 * z1;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            z2 = z1;
-            z1 = z;
-            const Pair square = z * z;
-            sum += square;
-            energy[f] = square[0] + secondLane * square[1];
-        }
-        pairs += 2 * take;
-        frames -= take;
-        framesDone_ += take;
-        partFilled_ += take;
-        partSum_[0] = sum[0];
-        partSum_[1] = sum[1];
-        if (partFilled_ == partFrames_) {
-            endPart();
-            sum = Pair{0.0, 0.0};
-        }
+    double* energy = kKeepFrames ? frameEnergy_.data() +
+                                       (partsDone_ % kPartsInShortTerm) * partFrames_ + partFilled_
+                                 : nullptr;
+    for (int64_t f = 0; f < frames; ++f) {
+        const Pair x = {pairs[2 * f], pairs[2 * f + 1]};
+        const Pair y = b0 * x + b1 * x1 + b2 * x2 - a2 * y2 - a1 * y1;
+        // The high-pass's taps are 1, -2, 1.
+        const Pair z = y - y1 - y1 + y2 - c2 * z2 - c1 * z1;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        z2 = z1;
+        z1 = z;
+        const Pair square = z * z;
+        sum += square;
+        if (kKeepFrames) energy[f] = square[0] + secondLane * square[1];
     }
     for (int lane = 0; lane < 2; ++lane) {
         shelfIn_[lane][0] = x1[lane], shelfIn_[lane][1] = x2[lane];
         shelfOut_[lane][0] = y1[lane], shelfOut_[lane][1] = y2[lane];
         passOut_[lane][0] = z1[lane], passOut_[lane][1] = z2[lane];
+        partSum_[lane] = sum[lane];
     }
-    flushTiny(shelfIn_);
-    flushTiny(shelfOut_);
-    flushTiny(passOut_);
 }
 
 // A 100 ms part is complete: the 400 ms block ending with it, and every second the 3-second
@@ -176,7 +181,7 @@ double GatedLoudness::shortTerm() const {
     const int64_t wholeParts = partFilled_ > 0 ? kPartsInShortTerm - 1 : kPartsInShortTerm;
     for (int64_t part = std::max<int64_t>(0, partsDone_ - wholeParts); part < partsDone_; ++part)
         energy += partEnergy_[size_t(part % kPartsInShortTerm)];
-    if (partFilled_ > 0 && partsDone_ >= kPartsInShortTerm) {
+    if (keepFrames_ && partFilled_ > 0 && partsDone_ >= kPartsInShortTerm) {
         const double* tail =
             frameEnergy_.data() + (partsDone_ % kPartsInShortTerm) * partFrames_ + partFilled_;
         for (int64_t f = 0; f < partFrames_ - partFilled_; ++f)

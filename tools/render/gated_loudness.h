@@ -27,7 +27,9 @@ struct KWeighting {
 // A single channel is one channel, or with dualMono mono played on both loudspeakers.
 class GatedLoudness {
   public:
-    GatedLoudness(int channels, int sampleRate, bool dualMono);
+    // shortTermAnywhere keeps each frame's energy for the last 3 seconds, so that shortTerm()
+    // may be read after any frame; without it, read it only at the end of a 100 ms part.
+    GatedLoudness(int channels, int sampleRate, bool dualMono, bool shortTermAnywhere = true);
 
     // Interleaved frames of the meter's channels, in order.
     void add(const double* interleaved, int64_t frames);
@@ -50,6 +52,7 @@ class GatedLoudness {
 
   private:
     void filterPairs(const double* pairs, int64_t frames);
+    template <bool kKeepFrames> void filterPart(const double* pairs, int64_t frames);
     void endPart();
 
     static constexpr int kPartsInBlock = 4;      // 400 ms
@@ -58,6 +61,7 @@ class GatedLoudness {
 
     const int channels_;
     const bool dualMono_;
+    const bool keepFrames_;
     const int64_t partFrames_; // 100 ms, rounded
     KWeighting k_;
     // Each lane's last two inputs and outputs of each biquad.

@@ -56,7 +56,7 @@ bool loudnessSourceNamed(const std::string& name, LoudnessSource& source) {
     return true;
 }
 
-LoudnessMeter::LoudnessMeter(int channels, int sampleRate, bool dualMono, MeterSources sources)
+LoudnessMeter::LoudnessMeter(int channels, int sampleRate, bool dualMono, MeterChoices sources)
     : channels_(channels) {
     const auto rate = static_cast<unsigned long>(sampleRate);
     const auto all = static_cast<unsigned>(channels);
@@ -67,7 +67,8 @@ LoudnessMeter::LoudnessMeter(int channels, int sampleRate, bool dualMono, MeterS
         if (loudness_ && channels == 1 && dualMono)
             ebur128_set_channel(loudness_, 0, EBUR128_DUAL_MONO);
     } else if (measurable) {
-        gated_ = std::make_unique<GatedLoudness>(channels, sampleRate, dualMono);
+        gated_ = std::make_unique<GatedLoudness>(channels, sampleRate, dualMono,
+                                                 sources.shortTermAnywhere);
     }
     if (sources.truePeak == TruePeakSource::libebur128)
         libraryPeaks_ = ebur128_init(all, rate, EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);

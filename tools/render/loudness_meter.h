@@ -35,9 +35,11 @@ enum class LoudnessSource { builtin, libebur128 };
 // "builtin" or "libebur128"; false for any other name.
 bool loudnessSourceNamed(const std::string& name, LoudnessSource& source);
 
-struct MeterSources {
+struct MeterChoices {
     TruePeakSource truePeak = TruePeakSource::interpolator;
     LoudnessSource loudness = LoudnessSource::builtin;
+    // Short-term loudness read after any frame, not only every 100 ms (see GatedLoudness).
+    bool shortTermAnywhere = false;
 };
 
 // Sample peak, true peak, integrated loudness and loudness range of one file's worth of
@@ -51,7 +53,7 @@ class LoudnessMeter {
   public:
     static constexpr int kLoudnessPart = 0, kPeakPart = 1, kPartCount = 2;
 
-    LoudnessMeter(int channels, int sampleRate, bool dualMono = false, MeterSources sources = {});
+    LoudnessMeter(int channels, int sampleRate, bool dualMono = false, MeterChoices sources = {});
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
@@ -70,7 +72,7 @@ class LoudnessMeter {
     // In LU; 0 for material too short or too quiet to have a range.
     double loudnessRange() const;
     // The loudness of the last three seconds given (less at the start); minus infinity in
-    // silence.
+    // silence. Without MeterChoices::shortTermAnywhere, read it only every 100 ms.
     double shortTermLoudness() const;
     // The highest true peak of the frames given to the peak part since the last call (or the
     // start), as an amplitude.

@@ -192,7 +192,7 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options, File
         return false;
     }
     const double curveStep = curveStepFor(options, p.reader);
-    const MeterSources meters = meterSourcesOf(options);
+    const MeterChoices meters = meterChoicesOf(options);
     p.outputChannels = outputChannelsFor(options, info.channels);
     p.outputRate = options.rate ? options.rate : info.samplerate;
     result.inputMeter = std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStep,
@@ -245,8 +245,8 @@ double curveStepFor(const Options& options, const AudioReader& input) {
     return curveStepFor(frames == kUnknownFrames ? 0.0 : double(frames) / input.info().samplerate);
 }
 
-MeterSources meterSourcesOf(const Options& options) {
-    MeterSources sources;
+MeterChoices meterChoicesOf(const Options& options) {
+    MeterChoices sources;
     truePeakSourceNamed(options.truePeakMeter, sources.truePeak);
     loudnessSourceNamed(options.loudnessMeter, sources.loudness);
     return sources;
