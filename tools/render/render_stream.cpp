@@ -99,6 +99,10 @@ class Stream {
     bool makeChain();
     bool sameStream(const Piece& first, const Piece& other, std::string& error) const;
     bool readPiece(size_t index, PluginCalls& calls, const std::function<void(int64_t)>& progress);
+    // Frames read at a time: whole blocks, about 4096 frames, so that reading costs few calls.
+    int64_t readFrames() const {
+        return options_.blockSize * std::max(1, 4096 / options_.blockSize);
+    }
     // On the delivery chain's thread, in stream order: the plug-in's output to the files.
     void deliver(const double* processed, int64_t frames);
     void route(const std::vector<double>& frames);
@@ -260,18 +264,22 @@ bool Stream::readPiece(size_t index, PluginCalls& calls,
     const double curveStep = curveStepFor(options_, piece.p.reader);
     piece.sink = std::make_unique<WriteAndMeter>(
         piece.p.writer, *result.inputMeter, *result.outputMeter, result.clips,
-        std::llround(curveStep * piece.p.outputRate), options_.blockSize);
+        std::llround(curveStep * piece.p.outputRate), readFrames());
     piece.outputStart = index == 0 ? 0 : pieces_[index - 1].outputEnd.load();
     const int channels = piece.p.reader.info().channels;
     const auto pluginBefore = calls.spent;
     while (!stopped_) {
-        // Read where the input meter takes it, and processed where the delivery chain does.
-        double* in = piece.sink->claimInput(options_.blockSize);
-        const int64_t got = piece.p.reader.read(in, options_.blockSize);
+        // Read where the input meter takes it, several blocks at once, and each block
+        // processed where the delivery chain takes it.
+        double* in = piece.sink->claimInput(readFrames());
+        const int64_t got = piece.p.reader.read(in, readFrames());
         if (got <= 0) break;
-        calls.process(in, channels, got, chainWorker_->claim(got));
+        for (int64_t done = 0; done < got; done += options_.blockSize) {
+            const int64_t frames = std::min<int64_t>(options_.blockSize, got - done);
+            calls.process(in + done * channels, channels, frames, chainWorker_->claim(frames));
+            chainWorker_->commit(frames);
+        }
         piece.sink->commitInput(got);
-        chainWorker_->commit(got);
         piece.inputFrames += got;
         inputRead_ += got;
         progress(got);
