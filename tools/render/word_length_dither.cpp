@@ -122,10 +122,19 @@ void WordLengthDither::apply(double* interleaved, int64_t frames) {
     // A sample that is no number is written as silence by the writer; it takes no noise, and
     // must not reach the shaping filter's memory.
     if (kind_ == DitherKind::Tpdf) {
-        for (int64_t i = f * channels_; i < frames * channels_; ++i) {
-            const double steps = interleaved[i] * scale_;
-            if (std::isfinite(steps))
-                interleaved[i] = nearestInteger(steps + noise_.triangular()) * stepSize_;
+        const double scale = scale_, stepSize = stepSize_;
+        const int64_t end = frames * channels_;
+        for (int64_t i = f * channels_; i < end;) {
+            size_t pairs = 0, used = 0;
+            const uint64_t* draws = noise_.pairsAhead(pairs);
+            for (; i < end && used < pairs; ++i) {
+                const double steps = interleaved[i] * scale;
+                if (!std::isfinite(steps)) continue;
+                interleaved[i] =
+                    nearestInteger(steps + DitherNoise::triangularOf(draws + 2 * used++)) *
+                    stepSize;
+            }
+            noise_.tookPairs(used);
         }
         return;
     }

@@ -45,12 +45,26 @@ class DitherNoise {
         return batch_[taken_++];
     }
     // Uniform in [-0.5, 0.5), a multiple of 2^-53: the top 53 bits, converted exactly.
-    double uniform() { return double(draw() >> 11) * 0x1p-53 - 0.5; }
+    static double uniformOf(uint64_t draw) { return double(draw >> 11) * 0x1p-53 - 0.5; }
+    double uniform() { return uniformOf(draw()); }
     // Triangular in (-1, 1), the sum of two uniforms: the noise that makes the rounding
     // error's mean and power independent of the signal.
     double triangular() { return uniform() + uniform(); }
+    static double triangularOf(const uint64_t* twoDraws) {
+        return uniformOf(twoDraws[0]) + uniformOf(twoDraws[1]);
+    }
+    // Draws taken in place, two at a time (so that a loop keeps its place in a register):
+    // the next draws of the batch, made first if it has none left, and how many pairs it
+    // holds; then how many pairs were used.
+    const uint64_t* pairsAhead(size_t& pairs) {
+        if (taken_ + 2 > kBatch) makeBatch(); // every draw is taken in a pair: kBatch is even
+        pairs = (kBatch - taken_) / 2;
+        return batch_ + taken_;
+    }
+    void tookPairs(size_t pairs) { taken_ += 2 * pairs; }
 
     static constexpr size_t kLanes = 4, kStretch = 256, kBatch = kLanes * kStretch;
+    static_assert(kBatch % 2 == 0, "draws are taken in pairs");
 
   private:
     void makeBatch();
