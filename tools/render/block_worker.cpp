@@ -12,6 +12,12 @@ namespace {
 // a ring of a few megabytes a worker.
 constexpr size_t kRingChunks = 16;
 constexpr int64_t kChunkFrames = 16384;
+// Consumers that have caught up are woken every few chunks, not for each: waking a thread costs
+// more than a chunk's work for some of them. A consumer once awake takes every chunk there is,
+// so a full ring always has its consumers awake. The first chunks wake them at once, so that a
+// writer meets a full disk or a closed pipe early.
+constexpr size_t kChunksPerWake = 4;
+static_assert(kRingChunks % kChunksPerWake == 0, "a full ring has just woken its consumers");
 
 } // namespace
 
@@ -65,7 +71,8 @@ size_t BlockWorker::leastConsumed() const {
 void BlockWorker::publishFilling() {
     std::unique_lock<std::mutex> lock(mutex_);
     published_ = filling_ + 1;
-    chunkPublished_.notify_all();
+    if (published_ <= kChunksPerWake || published_ % kChunksPerWake == 0)
+        chunkPublished_.notify_all();
     // The next chunk to fill must be one that every consumer is done with.
     producerWaiting_ = true;
     chunkFreed_.wait(lock, [this] { return published_ - leastConsumed() < kRingChunks; });
