@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 the Corvalith2 authors
 // SPDX-License-Identifier: MIT
 // The renderer's faster forms against the plain ones they stand for: the rounding without a
-// library call, and the dither's noise drawn in batches.
+// library call, and the dither's noise drawn in batches and converted in pairs.
 #include "nearest_integer.h"
 #include "word_length_dither.h"
 
@@ -58,8 +58,18 @@ TEST(ExactShortcuts, TheBatchedNoiseIsTheSequenceDrawnOneByOne) {
     for (uint64_t seed : {uint64_t(0), uint64_t(1), uint64_t(0xDEADBEEF)}) {
         render::DitherNoise one(seed), batched(seed);
         // Over several batches, so that each stretch's start, moved on at once, is checked.
-        for (size_t i = 0; i < 3 * render::DitherNoise::kBatch + 5; ++i)
+        for (size_t i = 0; i < 3 * render::DitherNoise::kBatch + 6; ++i)
             ASSERT_EQ(batched.draw(), one.next()) << "draw " << i << ", seed " << seed;
+        // The uniforms made in pairs, as the plain conversion makes them.
+        render::DitherNoise plain(seed), paired(seed);
+        for (int batch = 0; batch < 3; ++batch) {
+            size_t pairs = 0;
+            const double* uniforms = paired.uniformPairsAhead(pairs);
+            for (size_t i = 0; i < 2 * pairs; ++i)
+                ASSERT_TRUE(sameBits(uniforms[i], render::DitherNoise::uniformOf(plain.next())))
+                    << "uniform " << i << " of batch " << batch << ", seed " << seed;
+            paired.tookPairs(pairs);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace render {
 
@@ -59,6 +60,30 @@ struct StretchMove {
 
 } // namespace
 
+namespace {
+
+typedef uint64_t Bits2 __attribute__((vector_size(16)));
+typedef double Doubles2 __attribute__((vector_size(16)));
+
+// uniformOf, two at a time: the processor's baseline converts no 64-bit integers in pairs, so
+// the top 52 of a draw's 53 bits go into the mantissa of 2^52, which is then taken away, and the
+// 53rd is added as 0 or 1 to twice that. Each step is exact, as the plain conversion is.
+void uniformsOf(const uint64_t* draws, double* uniforms, size_t count) {
+    const Bits2 exponentOf2To52 = {0x4330000000000000ULL, 0x4330000000000000ULL};
+    const Bits2 one = {0x3FF0000000000000ULL, 0x3FF0000000000000ULL};
+    const Bits2 lastBit = {1, 1};
+    for (size_t i = 0; i + 2 <= count; i += 2) {
+        Bits2 v;
+        std::memcpy(&v, draws + i, sizeof v);
+        const Doubles2 high = (Doubles2)((v >> 12) | exponentOf2To52) - 0x1p52;
+        const Doubles2 low = (Doubles2)((Bits2{0, 0} - ((v >> 11) & lastBit)) & one);
+        const Doubles2 u = (high * 2.0 + low) * 0x1p-53 - 0.5;
+        std::memcpy(uniforms + i, &u, sizeof u);
+    }
+}
+
+} // namespace
+
 void DitherNoise::makeBatch() {
     static const StretchMove move;
     uint64_t lane[kLanes];
@@ -72,6 +97,7 @@ void DitherNoise::makeBatch() {
         }
     state_ = lane[kLanes - 1];
     taken_ = 0;
+    uniformsOf(batch_, uniforms_, kBatch);
 }
 
 bool shapingFitsRate(int sampleRate) {
@@ -126,13 +152,13 @@ void WordLengthDither::apply(double* interleaved, int64_t frames) {
         const int64_t end = frames * channels_;
         for (int64_t i = f * channels_; i < end;) {
             size_t pairs = 0, used = 0;
-            const uint64_t* draws = noise_.pairsAhead(pairs);
+            const double* uniforms = noise_.uniformPairsAhead(pairs);
             for (; i < end && used < pairs; ++i) {
                 const double steps = interleaved[i] * scale;
                 if (!std::isfinite(steps)) continue;
-                interleaved[i] =
-                    nearestInteger(steps + DitherNoise::triangularOf(draws + 2 * used++)) *
-                    stepSize;
+                const double triangular = uniforms[2 * used] + uniforms[2 * used + 1];
+                ++used;
+                interleaved[i] = nearestInteger(steps + triangular) * stepSize;
             }
             noise_.tookPairs(used);
         }

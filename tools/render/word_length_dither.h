@@ -50,16 +50,13 @@ class DitherNoise {
     // Triangular in (-1, 1), the sum of two uniforms: the noise that makes the rounding
     // error's mean and power independent of the signal.
     double triangular() { return uniform() + uniform(); }
-    static double triangularOf(const uint64_t* twoDraws) {
-        return uniformOf(twoDraws[0]) + uniformOf(twoDraws[1]);
-    }
-    // Draws taken in place, two at a time (so that a loop keeps its place in a register):
-    // the next draws of the batch, made first if it has none left, and how many pairs it
-    // holds; then how many pairs were used.
-    const uint64_t* pairsAhead(size_t& pairs) {
+    // Draws taken in place as uniforms, two at a time (so that a loop keeps its place in a
+    // register): the next of the batch, made first if it has none left, and how many pairs
+    // it holds; then how many pairs were used. Their sums are triangular().
+    const double* uniformPairsAhead(size_t& pairs) {
         if (taken_ + 2 > kBatch) makeBatch(); // every draw is taken in a pair: kBatch is even
         pairs = (kBatch - taken_) / 2;
-        return batch_ + taken_;
+        return uniforms_ + taken_;
     }
     void tookPairs(size_t pairs) { taken_ += 2 * pairs; }
 
@@ -72,6 +69,7 @@ class DitherNoise {
     uint64_t state_;        // after the last draw made, by next() or into the batch
     size_t taken_ = kBatch; // of the batch
     uint64_t batch_[kBatch];
+    double uniforms_[kBatch]; // uniformOf each of batch_
 };
 
 // The noise-shaping filter of `shaped`: the 9-tap error filter that S. P. Lipshitz,
