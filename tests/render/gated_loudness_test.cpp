@@ -3,10 +3,9 @@
 // The renderer's own loudness meter against libebur128, whose figures it keeps: integrated
 // loudness, loudness range and short-term loudness, on signals that work each gate.
 #include "gated_loudness.h"
-#include "render_test_support.h"
+#include "json_lines.h"
 
 #include <ebur128.h>
-#include <nlohmann/json.hpp>
 
 #include <functional>
 
@@ -210,15 +209,9 @@ TEST(GatedLoudness, AnAlbumIsItsBlocksTakenTogether) {
 TEST(GatedLoudness, TheToolReportsItsOwnMeterOrLibebur128sWhenAskedTo) {
     ScratchFolder folder;
     writeAudio(folder.file("mix.wav"), toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 441000));
-    const auto reported = [&](std::vector<std::string> extra) {
-        std::vector<std::string> args = {folder.file("mix.wav"), folder.file("out.wav"), "--json",
-                                         "--force"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        const ToolRun run = runRender(args, folder.path());
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        return nlohmann::json::parse(run.out)["output"];
-    };
-    const nlohmann::json own = reported({}), library = reported({"--loudness-meter=libebur128"});
+    const nlohmann::json own = renderedReport(folder, folder.file("mix.wav"), {})["output"];
+    const nlohmann::json library =
+        renderedReport(folder, folder.file("mix.wav"), {"--loudness-meter=libebur128"})["output"];
     for (const char* figure : {"loudness_lufs", "loudness_range_lu"})
         EXPECT_NEAR(own[figure].get<double>(), library[figure].get<double>(), 1e-6) << figure;
     EXPECT_EQ(runRender({folder.file("mix.wav"), folder.file("out.wav"), "--loudness-meter=x"},

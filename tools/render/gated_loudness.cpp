@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "gated_loudness.h"
 
+#include "stereo_pairs.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -83,13 +85,8 @@ GatedLoudness::GatedLoudness(int channels, int sampleRate, bool dualMono, bool s
       frameEnergy_(keepFrames_ ? static_cast<size_t>(kPartsInShortTerm * partFrames_) : 0, 0.0) {}
 
 void GatedLoudness::add(const double* interleaved, int64_t frames) {
-    if (frames <= 0) return;
-    if (channels_ == 2) return filterPairs(interleaved, frames);
     // A single channel runs in both lanes; the second counts only for dual mono.
-    monoPairs_.resize(static_cast<size_t>(2 * frames));
-    for (int64_t f = 0; f < frames; ++f)
-        monoPairs_[size_t(2 * f)] = monoPairs_[size_t(2 * f + 1)] = interleaved[f];
-    filterPairs(monoPairs_.data(), frames);
+    if (frames > 0) filterPairs(asPairs(interleaved, channels_, frames, monoPairs_), frames);
 }
 
 void GatedLoudness::filterPairs(const double* pairs, int64_t frames) {
