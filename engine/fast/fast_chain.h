@@ -12,6 +12,7 @@
 #include "fast_mode_trend.h"
 #include "fast_passes.h"
 #include "fast_split_quad.h"
+#include "guard_noise.h"
 #include "interfaces.h"
 #include "output_modes.h"
 #include "stereo_pair.h"
@@ -35,11 +36,10 @@ namespace fast {
 // split each frame and finish one a few frames behind (the shaping, the clipper, the glue and
 // the output mode's kernel), so that the split's recurrences, bound by their latency, overlap
 // the calls. No stage feeds an earlier one, except the noise that modes 2, 3 and 5 advance and
-// the input guard reads: in modes 2 and 3, whose noise moves as the signal asks, a run ends
-// before a frame whose sample the guard replaces, and the pipeline is drained first, so that
-// the guard reads the noise as the frames before it left it; mode 5's moves one step a frame,
-// so the guard's noise is known ahead. Everything the loop calls is inlined into it, down to the
-// floors: the builds for processors with SSE4.1 or AVX below must hold every instruction beyond
+// the input guard reads, which the signal never moves: mode 5's moves one step a frame, and
+// modes 2 and 3 choose their re-draws ahead (guardNoiseAhead), so that a guarded frame reads
+// the noise the frames before it will leave. Everything the loop calls is inlined into it, down to
+// the floors: the builds for processors with SSE4.1 or AVX below must hold every instruction beyond
 // SSE2 themselves.
 template <class Sample, class Kernel, class Split>
 CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockValues& b,
@@ -80,6 +80,7 @@ CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockVal
     for (int32_t start = 0; start < sampleFrames;) {
         int32_t n = sampleFrames - start < kRunFrames ? sampleFrames - start : kRunFrames;
         bool noiseMovesInRun = false;
+        const GuardNoise* guardNoise = nullptr;
         if constexpr (Kernel::kAdvancesNoise) {
             if constexpr (Kernel::kNoiseKnownAhead) {
                 // The noise moves one step a frame whatever the signal: a guarded frame reads
@@ -94,12 +95,16 @@ CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockVal
                     }
                 }
             } else {
-                n = firstGuardedFrame(inL, inR, start + 1, start + n) - start;
-                if (start > 0 && firstGuardedFrame(inL, inR, start, start + 1) == start) drain();
-                kernel.noiseInto(noiseL, noiseR);
+                // The noise moves as the draws alone ask: the kernel chooses ahead the re-draws
+                // of the frames still in the pipeline and of those before each guarded one.
+                if (firstGuardedFrame(inL, inR, start, start + n) < start + n)
+                    guardNoise = &kernel.guardNoiseAhead(pipeline.unfinished(), n);
             }
         }
-        if (noiseMovesInRun)
+        if (guardNoise)
+            inputPassReading(*guardNoise, input, sine, inputCoefficients, inL + start, inR + start,
+                             n, splitIn);
+        else if (noiseMovesInRun)
             inputPass<true>(input, sine, inputCoefficients, inL + start, inR + start, n, noiseL,
                             noiseR, splitIn);
         else

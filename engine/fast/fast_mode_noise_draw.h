@@ -6,6 +6,7 @@
 #include "engine_state.h"
 #include "exact_floor.h"
 #include "fast_passes.h"
+#include "guard_noise.h"
 #include "noise_draw_fast.h"
 #include "output_mode.h"
 
@@ -23,23 +24,29 @@ namespace fast {
 // own output, it held that output back by the chain's latency, and made a frame early no
 // output waits on it. The states move only as a frame is written, so the current states are
 // always those the written frames left.
+//
+// The re-draws test only the draws, never the blends, so the noise each frame leaves is known
+// before the frames before it are written: for a run with a frame the guard replaces, the
+// kernel chooses ahead the re-draws of the frames still in flight and of the run's own, and
+// hands on the noise each frame's guard reads (guardNoiseAhead).
 template <OutputMode mode, Floors floors> class NoiseDrawKernel {
     static_assert(mode == kModeTrisell || mode == kModeBrevant);
     static constexpr NoiseDrawKind kKind =
         mode == kModeTrisell ? NoiseDrawKind::trisell : NoiseDrawKind::brevant;
     static constexpr int32_t kMaxLeft = maxLeftAdvance(kKind), kMaxRight = maxRightAdvance(kKind);
-    // A run's frames and the one after them, whose choice is made ahead.
-    static constexpr int32_t kAheadCapacity = kMaxLeft * (kRunFrames + 1) + 2;
+    // The frames in flight, a run's frames and the one after them, whose choice is made ahead.
+    static constexpr int32_t kAheadCapacity = kMaxLeft * (kFinishingLag + kRunFrames + 1) + 2;
     using Ahead = NoiseAhead<kKind, kAheadCapacity>;
 
   public:
     static constexpr bool kAdvancesNoise = true;
-    // As many steps a frame as its re-draws take, which the signal decides.
+    // As many steps a frame as its re-draws take: the kernel chooses them ahead instead.
     static constexpr bool kNoiseKnownAhead = false;
 
-    // The states ahead, which the kernel indexes at run time.
+    // The states ahead, which the kernel indexes at run time, and the guard's noise of a run.
     struct Memory {
         Ahead left, right;
+        GuardNoise guard;
 
         Memory(const EngineState& s, const BlockValues&) : left(s.noiseL), right(s.noiseR) {
             if constexpr (kKind == NoiseDrawKind::brevant) {
@@ -51,7 +58,7 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
 
     // The choice for the call's first frame.
     NoiseDrawKernel(const EngineState&, const BlockValues&, Memory& memory)
-        : left_(memory.left), right_(memory.right) {
+        : left_(memory.left), right_(memory.right), guard_(memory.guard) {
         reserve(0);
         next_ = noiseDrawChoice<kKind>(left_, right_);
     }
@@ -65,6 +72,27 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
     void noiseInto(uint32_t& noiseL, uint32_t& noiseR) const {
         noiseL = left_.current();
         noiseR = right_.current();
+    }
+
+    // The noise the guard reads on each of `frames` frames that follow `inFlight` frames not
+    // yet written: the states that the re-draws of the frames before it leave.
+    const GuardNoise& guardNoiseAhead(int32_t inFlight, int32_t frames) {
+        reserve(inFlight + frames);
+        int32_t l = 0, r = 0;
+        NoiseDrawAdvance advance{next_.left, next_.right};
+        for (int32_t k = 0; k < inFlight; ++k) {
+            l += advance.left;
+            r += advance.right;
+            advance = noiseDrawAdvanceAhead<kKind>(left_, l, right_, r);
+        }
+        for (int32_t i = 0; i < frames; ++i) {
+            guard_.left[i] = left_.stateAhead(l);
+            guard_.right[i] = right_.stateAhead(r);
+            l += advance.left;
+            r += advance.right;
+            advance = noiseDrawAdvanceAhead<kKind>(left_, l, right_, r);
+        }
+        return guard_;
     }
 
     CORVALITH2_ALWAYS_INLINE void step(Pair blend, double& finalL, double& finalR) {
@@ -87,6 +115,7 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
   private:
     Ahead& left_;
     Ahead& right_;
+    GuardNoise& guard_;
     NoiseDrawChoice next_;
 };
 
