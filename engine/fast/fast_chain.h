@@ -79,8 +79,7 @@ CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockVal
 
     for (int32_t start = 0; start < sampleFrames;) {
         int32_t n = sampleFrames - start < kRunFrames ? sampleFrames - start : kRunFrames;
-        bool noiseMovesInRun = false;
-        const GuardNoise* guardNoise = nullptr;
+        bool noiseMovesInRun = false, noiseChosenInRun = false;
         if constexpr (Kernel::kAdvancesNoise) {
             if constexpr (Kernel::kNoiseKnownAhead) {
                 // The noise moves one step a frame whatever the signal: a guarded frame reads
@@ -97,17 +96,18 @@ CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockVal
             } else {
                 // The noise moves as the draws alone ask: the kernel chooses ahead the re-draws
                 // of the frames still in the pipeline and of those before each guarded one.
-                if (firstGuardedFrame(inL, inR, start, start + n) < start + n)
-                    guardNoise = &kernel.guardNoiseAhead(pipeline.unfinished(), n);
+                noiseChosenInRun = firstGuardedFrame(inL, inR, start, start + n) < start + n;
+                if (noiseChosenInRun) {
+                    auto noise = kernel.guardNoiseAhead(pipeline.unfinished(), n);
+                    inputPassReading(noise, input, sine, inputCoefficients, inL + start,
+                                     inR + start, n, splitIn);
+                }
             }
         }
-        if (guardNoise)
-            inputPassReading(*guardNoise, input, sine, inputCoefficients, inL + start, inR + start,
-                             n, splitIn);
-        else if (noiseMovesInRun)
+        if (noiseMovesInRun)
             inputPass<true>(input, sine, inputCoefficients, inL + start, inR + start, n, noiseL,
                             noiseR, splitIn);
-        else
+        else if (!noiseChosenInRun)
             inputPass(input, sine, inputCoefficients, inL + start, inR + start, n, noiseL, noiseR,
                       splitIn);
         kernel.reserve(pipeline.finishedBy(start, start + n));

@@ -6,7 +6,6 @@
 #include "engine_state.h"
 #include "exact_floor.h"
 #include "fast_passes.h"
-#include "guard_noise.h"
 #include "noise_draw_fast.h"
 #include "output_mode.h"
 
@@ -43,10 +42,9 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
     // As many steps a frame as its re-draws take: the kernel chooses them ahead instead.
     static constexpr bool kNoiseKnownAhead = false;
 
-    // The states ahead, which the kernel indexes at run time, and the guard's noise of a run.
+    // The states ahead, which the kernel indexes at run time.
     struct Memory {
         Ahead left, right;
-        GuardNoise guard;
 
         Memory(const EngineState& s, const BlockValues&) : left(s.noiseL), right(s.noiseR) {
             if constexpr (kKind == NoiseDrawKind::brevant) {
@@ -58,7 +56,7 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
 
     // The choice for the call's first frame.
     NoiseDrawKernel(const EngineState&, const BlockValues&, Memory& memory)
-        : left_(memory.left), right_(memory.right), guard_(memory.guard) {
+        : left_(memory.left), right_(memory.right) {
         reserve(0);
         next_ = noiseDrawChoice<kKind>(left_, right_);
     }
@@ -75,24 +73,14 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
     }
 
     // The noise the guard reads on each of `frames` frames that follow `inFlight` frames not
-    // yet written: the states that the re-draws of the frames before it leave.
-    const GuardNoise& guardNoiseAhead(int32_t inFlight, int32_t frames) {
+    // yet written, frame by frame (NoiseDrawWalk::next): the states that the re-draws of the
+    // frames before it leave.
+    NoiseDrawWalk<kKind> guardNoiseAhead(int32_t inFlight, int32_t frames) {
         reserve(inFlight + frames);
-        int32_t l = 0, r = 0;
-        NoiseDrawAdvance advance{next_.left, next_.right};
-        for (int32_t k = 0; k < inFlight; ++k) {
-            l += advance.left;
-            r += advance.right;
-            advance = noiseDrawAdvanceAhead<kKind>(left_, l, right_, r);
-        }
-        for (int32_t i = 0; i < frames; ++i) {
-            guard_.left[i] = left_.stateAhead(l);
-            guard_.right[i] = right_.stateAhead(r);
-            l += advance.left;
-            r += advance.right;
-            advance = noiseDrawAdvanceAhead<kKind>(left_, l, right_, r);
-        }
-        return guard_;
+        NoiseDrawWalk<kKind> walk(left_, right_, {next_.left, next_.right});
+        for (int32_t k = 0; k < inFlight; ++k)
+            walk.skip();
+        return walk;
     }
 
     CORVALITH2_ALWAYS_INLINE void step(Pair blend, double& finalL, double& finalR) {
@@ -115,7 +103,6 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
   private:
     Ahead& left_;
     Ahead& right_;
-    GuardNoise& guard_;
     NoiseDrawChoice next_;
 };
 

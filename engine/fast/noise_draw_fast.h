@@ -39,10 +39,9 @@ template <NoiseDrawKind kind, int32_t kCapacity> class NoiseAhead {
     }
 
     uint32_t current() const { return states_[pos_]; }
-    // The state `steps` after the current one.
-    CORVALITH2_ALWAYS_INLINE uint32_t stateAhead(int32_t steps) const {
-        return states_[pos_ + steps];
-    }
+    // The states from the current one on, and the draws onto them (see drawAhead).
+    const uint32_t* statesFromCurrent() const { return states_ + pos_; }
+    const double* drawsFromCurrent() const { return draws_ + pos_; }
     double currentUnit() const { return noiseUnit(current()); }
 
     // Brevant's first draw of a frame reads the current state without advancing: it is kept in
@@ -134,7 +133,8 @@ template <NoiseDrawKind kind, int32_t kCapacity> class NoiseAhead {
 
 // How far a frame moves each channel along its states.
 struct NoiseDrawAdvance {
-    int32_t left, right;
+    // As wide as a pointer, so that moving one along takes no widening.
+    std::ptrdiff_t left, right;
 };
 
 // How far a frame moves each channel, from its channels' first draws and the draws of the
@@ -147,10 +147,10 @@ struct NoiseDrawAdvance {
 template <NoiseDrawKind kind>
 CORVALITH2_ALWAYS_INLINE NoiseDrawAdvance noiseDrawAdvance(double left0, double left1,
                                                            double right0, double right1) {
-    constexpr int32_t first = kind == NoiseDrawKind::trisell ? 1 : 0;
-    const int32_t redrawLeft = NoiseDrawDither::tooClose(left0, right0);
-    const int32_t redrawRight = redrawLeft & NoiseDrawDither::tooClose(left1, right0);
-    const int32_t redrawLeftAgain = redrawRight & NoiseDrawDither::tooClose(left1, right1);
+    constexpr std::ptrdiff_t first = kind == NoiseDrawKind::trisell ? 1 : 0;
+    const std::ptrdiff_t redrawLeft = NoiseDrawDither::tooClose(left0, right0);
+    const std::ptrdiff_t redrawRight = redrawLeft & NoiseDrawDither::tooClose(left1, right0);
+    const std::ptrdiff_t redrawLeftAgain = redrawRight & NoiseDrawDither::tooClose(left1, right1);
     return {first + redrawLeft + redrawLeftAgain, first + redrawRight};
 }
 
@@ -172,22 +172,55 @@ CORVALITH2_ALWAYS_INLINE NoiseDrawChoice noiseDrawChoice(const Ahead& left, cons
     const NoiseDrawAdvance advance =
         noiseDrawAdvance<kind>(left.drawAhead(first), left.drawAhead(first + 1),
                                right.drawAhead(first), right.drawAhead(first + 1));
-    return {advance.left, advance.right,
+    return {static_cast<int32_t>(advance.left), static_cast<int32_t>(advance.right),
             pairOf(left.drawAhead(advance.left), right.drawAhead(advance.right))};
 }
 
-// How far a frame moves each channel whose states stand `left` and `right` steps after the
-// current ones, where at least one frame comes before it: Brevant's first draws there are
-// then each channel's unit less itself, +0.0 (see takeNoiseDraws).
-template <NoiseDrawKind kind, class Ahead>
-CORVALITH2_ALWAYS_INLINE NoiseDrawAdvance noiseDrawAdvanceAhead(const Ahead& left, int32_t l,
-                                                                const Ahead& right, int32_t r) {
+// How far a frame moves each channel, from the draws onto the states after its channels'
+// current ones (`left[k]` the draw onto the k-th state after the left's), where at least one
+// frame comes before it: Brevant's first draws there are then each channel's unit less
+// itself, +0.0 (see takeNoiseDraws).
+template <NoiseDrawKind kind>
+CORVALITH2_ALWAYS_INLINE NoiseDrawAdvance noiseDrawAdvanceOnto(const double* left,
+                                                               const double* right) {
     if constexpr (kind == NoiseDrawKind::trisell)
-        return noiseDrawAdvance<kind>(left.drawAhead(l + 1), left.drawAhead(l + 2),
-                                      right.drawAhead(r + 1), right.drawAhead(r + 2));
+        return noiseDrawAdvance<kind>(left[1], left[2], right[1], right[2]);
     else
-        return noiseDrawAdvance<kind>(0.0, left.drawAhead(l + 1), 0.0, right.drawAhead(r + 1));
+        return noiseDrawAdvance<kind>(0.0, left[1], 0.0, right[1]);
 }
+
+// The states a sequence of frames leaves, frame by frame, walked ahead of the current ones
+// without moving them: each frame's re-draws chosen as noiseDrawChoice chooses them, from the
+// first frame's advance on. The walk moves pointers, so that its chain from one frame's tests
+// to the next frame's loads is as short as it can be.
+template <NoiseDrawKind kind> class NoiseDrawWalk {
+  public:
+    template <class Ahead>
+    NoiseDrawWalk(const Ahead& left, const Ahead& right, NoiseDrawAdvance first)
+        : statesL_(left.statesFromCurrent()), statesR_(right.statesFromCurrent()),
+          drawsL_(left.drawsFromCurrent()), drawsR_(right.drawsFromCurrent()), advance_(first) {}
+
+    // The states the next frame starts from, and then past that frame.
+    CORVALITH2_ALWAYS_INLINE void next(uint32_t& noiseL, uint32_t& noiseR) {
+        noiseL = *statesL_;
+        noiseR = *statesR_;
+        skip();
+    }
+    CORVALITH2_ALWAYS_INLINE void skip() {
+        statesL_ += advance_.left;
+        statesR_ += advance_.right;
+        drawsL_ += advance_.left;
+        drawsR_ += advance_.right;
+        advance_ = noiseDrawAdvanceOnto<kind>(drawsL_, drawsR_);
+    }
+
+  private:
+    const uint32_t* statesL_;
+    const uint32_t* statesR_;
+    const double* drawsL_;
+    const double* drawsR_;
+    NoiseDrawAdvance advance_;
+};
 
 // Moves both channels as a choice says.
 template <NoiseDrawKind kind, class Ahead>
