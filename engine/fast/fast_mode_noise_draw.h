@@ -42,9 +42,11 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
     // As many steps a frame as its re-draws take: the kernel chooses them ahead instead.
     static constexpr bool kNoiseKnownAhead = false;
 
-    // The states ahead, which the kernel indexes at run time.
+    // The states ahead and the advances of the frames walked ahead, which the kernel indexes
+    // at run time.
     struct Memory {
         Ahead left, right;
+        NoiseDrawAdvance walked[kWalkedFrames];
 
         Memory(const EngineState& s, const BlockValues&) : left(s.noiseL), right(s.noiseR) {
             if constexpr (kKind == NoiseDrawKind::brevant) {
@@ -56,7 +58,7 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
 
     // The choice for the call's first frame.
     NoiseDrawKernel(const EngineState&, const BlockValues&, Memory& memory)
-        : left_(memory.left), right_(memory.right) {
+        : left_(memory.left), right_(memory.right), walked_(memory.walked) {
         reserve(0);
         next_ = noiseDrawChoice<kKind>(left_, right_);
     }
@@ -73,20 +75,26 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
     }
 
     // The noise the guard reads on each of `frames` frames that follow `inFlight` frames not
-    // yet written, frame by frame (NoiseDrawWalk::next): the states that the re-draws of the
-    // frames before it leave.
+    // yet written, frame by frame (NoiseDrawWalk::next, to be called for each of them before
+    // the next frame is written): the states that the re-draws of the frames before it leave.
+    // The walk keeps each frame's advance, which the frame's step then takes instead of
+    // choosing it again.
     NoiseDrawWalk<kKind> guardNoiseAhead(int32_t inFlight, int32_t frames) {
         reserve(inFlight + frames);
-        NoiseDrawWalk<kKind> walk(left_, right_, {next_.left, next_.right});
+        NoiseDrawWalk<kKind> walk(left_, right_, {next_.left, next_.right}, walked_, frame_ + 1);
         for (int32_t k = 0; k < inFlight; ++k)
             walk.skip();
+        walkedEnd_ = frame_ + inFlight + frames + 1;
         return walk;
     }
 
     CORVALITH2_ALWAYS_INLINE void step(Pair blend, double& finalL, double& finalR) {
         const Pair written = noiseDrawWritten<floors>(blend, next_.draws);
         takeNoiseDraws<kKind>(left_, right_, next_);
-        next_ = noiseDrawChoice<kKind>(left_, right_);
+        if (++frame_ < walkedEnd_)
+            next_ = noiseDrawChoiceOf(left_, right_, walked_[frame_ & (kWalkedFrames - 1)]);
+        else
+            next_ = noiseDrawChoice<kKind>(left_, right_);
         finalL = leftOf(written);
         finalR = rightOf(written);
     }
@@ -103,7 +111,10 @@ template <OutputMode mode, Floors floors> class NoiseDrawKernel {
   private:
     Ahead& left_;
     Ahead& right_;
+    NoiseDrawAdvance* walked_;
     NoiseDrawChoice next_;
+    // The frame of the call next_ is for, and the end of those whose advances were walked.
+    int32_t frame_ = 0, walkedEnd_ = 0;
 };
 
 } // namespace fast

@@ -176,6 +176,14 @@ CORVALITH2_ALWAYS_INLINE NoiseDrawChoice noiseDrawChoice(const Ahead& left, cons
             pairOf(left.drawAhead(advance.left), right.drawAhead(advance.right))};
 }
 
+// The choice of a frame whose advance is known, as noiseDrawChoice would make it.
+template <class Ahead>
+CORVALITH2_ALWAYS_INLINE NoiseDrawChoice noiseDrawChoiceOf(const Ahead& left, const Ahead& right,
+                                                           NoiseDrawAdvance advance) {
+    return {static_cast<int32_t>(advance.left), static_cast<int32_t>(advance.right),
+            pairOf(left.drawAhead(advance.left), right.drawAhead(advance.right))};
+}
+
 // How far a frame moves each channel, from the draws onto the states after its channels'
 // current ones (`left[k]` the draw onto the k-th state after the left's), where at least one
 // frame comes before it: Brevant's first draws there are then each channel's unit less
@@ -189,16 +197,23 @@ CORVALITH2_ALWAYS_INLINE NoiseDrawAdvance noiseDrawAdvanceOnto(const double* lef
         return noiseDrawAdvance<kind>(0.0, left[1], 0.0, right[1]);
 }
 
+// The advances of frames walked ahead, by frame number modulo kWalkedFrames.
+constexpr int32_t kWalkedFrames = 128;
+static_assert((kWalkedFrames & (kWalkedFrames - 1)) == 0, "frame numbers are masked");
+
 // The states a sequence of frames leaves, frame by frame, walked ahead of the current ones
 // without moving them: each frame's re-draws chosen as noiseDrawChoice chooses them, from the
-// first frame's advance on. The walk moves pointers, so that its chain from one frame's tests
-// to the next frame's loads is as short as it can be.
+// first frame's advance on, and each later frame's advance kept in `walked` by its number
+// (from `firstFrame`, the frame after the first). The walk moves pointers, so that its chain
+// from one frame's tests to the next frame's loads is as short as it can be.
 template <NoiseDrawKind kind> class NoiseDrawWalk {
   public:
     template <class Ahead>
-    NoiseDrawWalk(const Ahead& left, const Ahead& right, NoiseDrawAdvance first)
+    NoiseDrawWalk(const Ahead& left, const Ahead& right, NoiseDrawAdvance first,
+                  NoiseDrawAdvance* walked, int32_t firstFrame)
         : statesL_(left.statesFromCurrent()), statesR_(right.statesFromCurrent()),
-          drawsL_(left.drawsFromCurrent()), drawsR_(right.drawsFromCurrent()), advance_(first) {}
+          drawsL_(left.drawsFromCurrent()), drawsR_(right.drawsFromCurrent()), advance_(first),
+          walked_(walked), frame_(firstFrame) {}
 
     // The states the next frame starts from, and then past that frame.
     CORVALITH2_ALWAYS_INLINE void next(uint32_t& noiseL, uint32_t& noiseR) {
@@ -212,6 +227,7 @@ template <NoiseDrawKind kind> class NoiseDrawWalk {
         drawsL_ += advance_.left;
         drawsR_ += advance_.right;
         advance_ = noiseDrawAdvanceOnto<kind>(drawsL_, drawsR_);
+        walked_[frame_++ & (kWalkedFrames - 1)] = advance_;
     }
 
   private:
@@ -220,6 +236,8 @@ template <NoiseDrawKind kind> class NoiseDrawWalk {
     const double* drawsL_;
     const double* drawsR_;
     NoiseDrawAdvance advance_;
+    NoiseDrawAdvance* walked_;
+    int32_t frame_;
 };
 
 // Moves both channels as a choice says.
