@@ -10,8 +10,7 @@ namespace corvalith2 {
 namespace fast {
 
 // The input pass over a run whose guard reads each frame's own noise, as `noise.next` hands it
-// on (NoiseDrawWalk, noise_draw_fast.h). The noise of the frames to come needs nothing of the
-// pass, so its chain of choices runs ahead of the input stage's.
+// on (WalkedNoise, noise_draw_fast.h).
 template <class Sample, class Walk>
 CORVALITH2_ALWAYS_INLINE void inputPassReading(Walk& noise, InputStage& input,
                                                RepeatedArgumentSine& sine,

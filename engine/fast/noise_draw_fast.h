@@ -197,47 +197,25 @@ CORVALITH2_ALWAYS_INLINE NoiseDrawAdvance noiseDrawAdvanceOnto(const double* lef
         return noiseDrawAdvance<kind>(0.0, left[1], 0.0, right[1]);
 }
 
-// The advances of frames walked ahead, by frame number modulo kWalkedFrames.
+// The frames walked ahead of the ones written: each one's advance and the states it starts
+// from, by frame number modulo kWalkedFrames.
+struct WalkedFrame {
+    NoiseDrawAdvance advance;
+    uint32_t stateL, stateR;
+};
 constexpr int32_t kWalkedFrames = 128;
 static_assert((kWalkedFrames & (kWalkedFrames - 1)) == 0, "frame numbers are masked");
 
-// The states a sequence of frames leaves, frame by frame, walked ahead of the current ones
-// without moving them: each frame's re-draws chosen as noiseDrawChoice chooses them, from the
-// first frame's advance on, and each later frame's advance kept in `walked` by its number
-// (from `firstFrame`, the frame after the first). The walk moves pointers, so that its chain
-// from one frame's tests to the next frame's loads is as short as it can be.
-template <NoiseDrawKind kind> class NoiseDrawWalk {
-  public:
-    template <class Ahead>
-    NoiseDrawWalk(const Ahead& left, const Ahead& right, NoiseDrawAdvance first,
-                  NoiseDrawAdvance* walked, int32_t firstFrame)
-        : statesL_(left.statesFromCurrent()), statesR_(right.statesFromCurrent()),
-          drawsL_(left.drawsFromCurrent()), drawsR_(right.drawsFromCurrent()), advance_(first),
-          walked_(walked), frame_(firstFrame) {}
+// The states that frames walked ahead start from, frame by frame from `frame` on.
+struct WalkedNoise {
+    const WalkedFrame* walked;
+    int32_t frame;
 
-    // The states the next frame starts from, and then past that frame.
     CORVALITH2_ALWAYS_INLINE void next(uint32_t& noiseL, uint32_t& noiseR) {
-        noiseL = *statesL_;
-        noiseR = *statesR_;
-        skip();
+        const WalkedFrame& w = walked[frame++ & (kWalkedFrames - 1)];
+        noiseL = w.stateL;
+        noiseR = w.stateR;
     }
-    CORVALITH2_ALWAYS_INLINE void skip() {
-        statesL_ += advance_.left;
-        statesR_ += advance_.right;
-        drawsL_ += advance_.left;
-        drawsR_ += advance_.right;
-        advance_ = noiseDrawAdvanceOnto<kind>(drawsL_, drawsR_);
-        walked_[frame_++ & (kWalkedFrames - 1)] = advance_;
-    }
-
-  private:
-    const uint32_t* statesL_;
-    const uint32_t* statesR_;
-    const double* drawsL_;
-    const double* drawsR_;
-    NoiseDrawAdvance advance_;
-    NoiseDrawAdvance* walked_;
-    int32_t frame_;
 };
 
 // Moves both channels as a choice says.
