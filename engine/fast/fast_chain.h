@@ -37,7 +37,7 @@ namespace fast {
 // the output mode's kernel), so that the split's recurrences, bound by their latency, overlap
 // the calls. No stage feeds an earlier one, except the noise that modes 2, 3 and 5 advance and
 // the input guard reads, which the signal never moves: mode 5's moves one step a frame, and
-// modes 2 and 3 choose their re-draws ahead (guardNoiseAhead), so that a guarded frame reads
+// modes 2 and 3 walk their re-draws ahead (guardNoiseAhead), so that a guarded frame reads
 // the noise the frames before it will leave. Everything the loop calls is inlined into it, down to
 // the floors: the builds for processors with SSE4.1 or AVX below must hold every instruction beyond
 // SSE2 themselves.
@@ -94,8 +94,9 @@ CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockVal
                     }
                 }
             } else {
-                // The noise moves as the draws alone ask: the kernel chooses ahead the re-draws
-                // of the frames still in the pipeline and of those before each guarded one.
+                // The noise moves as the draws alone ask: a guarded frame reads the noise the
+                // kernel walked ahead, over the frames still in the pipeline and those before
+                // it in the run, and no run need end there.
                 noiseChosenInRun = firstGuardedFrame(inL, inR, start, start + n) < start + n;
                 if (noiseChosenInRun) {
                     auto noise = kernel.guardNoiseAhead(pipeline.unfinished(), n);

@@ -11,8 +11,8 @@ namespace fast {
 
 // The input pass over a run whose guard reads each frame's own noise, as `noise.next` hands it
 // on (WalkedNoise, noise_draw_fast.h).
-template <class Sample, class Walk>
-CORVALITH2_ALWAYS_INLINE void inputPassReading(Walk& noise, InputStage& input,
+template <class Sample, class Noise>
+CORVALITH2_ALWAYS_INLINE void inputPassReading(Noise& noise, InputStage& input,
                                                RepeatedArgumentSine& sine,
                                                const InputCoefficients& k, const Sample* inL,
                                                const Sample* inR, int32_t n, Pair* splitIn) {
