@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "render_test_support.h"
+
 #include <nlohmann/json.hpp>
 
 #include <sstream>
@@ -15,4 +17,15 @@ inline std::vector<nlohmann::json> jsonLines(const std::string& text) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(nlohmann::json::parse(line));
     return lines;
+}
+
+// The JSON report of rendering `input` in `folder` to out.wav with the extra options; the run
+// must succeed.
+inline nlohmann::json renderedReport(const ScratchFolder& folder, const std::string& input,
+                                     const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {input, folder.file("out.wav"), "--json", "--force"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const ToolRun run = runRender(args, folder.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return nlohmann::json::parse(run.out);
 }

@@ -363,12 +363,17 @@ TEST(RenderFailures, AnInputThatCannotBeReadToItsEndGivesNoOutput) {
         const std::string log = folder.file("calls.log");
         ASSERT_EQ(run({}, log).exitCode, 0);
         std::filesystem::remove(folder.file("out.wav"));
+        // The header is read a few bytes at a time, the samples in large reads.
+        std::vector<long> sampleReads;
         long reads = 0;
-        for (const LoggedCall& call : loggedCalls(log))
-            reads += call.call == "read";
+        for (const LoggedCall& call : loggedCalls(log)) {
+            if (call.call != "read") continue;
+            ++reads;
+            if (call.bytes >= 512) sampleReads.push_back(reads);
+        }
         std::filesystem::remove(log);
-        ASSERT_GT(reads, 6);
-        const ToolRun failed = run({"read", "EIO", reads / 2}, "");
+        ASSERT_GT(sampleReads.size(), 2u);
+        const ToolRun failed = run({"read", "EIO", sampleReads[sampleReads.size() / 2]}, "");
         EXPECT_EQ(failed.exitCode, 1);
         EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
         EXPECT_FALSE(std::filesystem::exists(folder.file("out.wav")));

@@ -2,11 +2,10 @@
 // SPDX-License-Identifier: MIT
 // The renderer's own true-peak meter against libebur128's and against ffmpeg's ebur128 filter
 // (peak=true), on signals whose true peak is known or hard to get right.
-#include "render_test_support.h"
+#include "json_lines.h"
 #include "true_peak_meter.h"
 
 #include <ebur128.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <functional>
@@ -234,13 +233,9 @@ TEST(TruePeakMeter, TheToolReportsItsOwnMeterOrLibebur128sWhenAskedTo) {
     ScratchFolder folder;
     const AudioData mix = toneMix(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 44100);
     writeAudio(folder.file("mix.wav"), mix);
-    const auto reported = [&](std::vector<std::string> extra) {
-        std::vector<std::string> args = {folder.file("mix.wav"), folder.file("out.wav"), "--json",
-                                         "--force"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        const ToolRun run = runRender(args, folder.path());
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        return nlohmann::json::parse(run.out)["input"]["true_peak_dbtp"].get<double>();
+    const auto reported = [&](const std::vector<std::string>& extra) {
+        return renderedReport(folder, folder.file("mix.wav"), extra)["input"]["true_peak_dbtp"]
+            .get<double>();
     };
     // The report rounds to three decimals.
     EXPECT_NEAR(reported({}), dB(ownTruePeak(mix.samples, 44100, 512)), 0.0005);

@@ -3,6 +3,7 @@
 #include "audio_file.h"
 
 #include "container_length.h"
+#include "nearest_integer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -244,9 +245,13 @@ AudioReader::~AudioReader() {
 }
 
 int64_t AudioReader::read(std::vector<double>& interleaved, int64_t frames) {
+    interleaved.resize(static_cast<size_t>(frames) * static_cast<size_t>(info_.channels));
+    return read(interleaved.data(), frames);
+}
+
+int64_t AudioReader::read(double* interleaved, int64_t frames) {
     const int channels = info_.channels;
     const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels);
-    interleaved.resize(count);
     const int subtype = info_.format & SF_FORMAT_SUBMASK;
     sf_count_t got;
     if (integerBits(subtype)) {
@@ -260,7 +265,7 @@ int64_t AudioReader::read(std::vector<double>& interleaved, int64_t frames) {
         for (size_t i = 0; i < static_cast<size_t>(got) * static_cast<size_t>(channels); ++i)
             interleaved[i] = floatScratch_[i];
     } else {
-        got = sf_readf_double(file_, interleaved.data(), frames);
+        got = sf_readf_double(file_, interleaved, frames);
     }
     return got;
 }
@@ -342,34 +347,35 @@ AudioWriter::~AudioWriter() {
     if (output_.fd >= 0) ::close(output_.fd);
 }
 
-bool AudioWriter::write(const std::vector<double>& interleaved, int64_t frames,
-                        std::vector<double>& stored, std::string& error) {
+bool AudioWriter::write(const double* interleaved, int64_t frames, double* stored,
+                        std::string& error) {
     frames_ += frames;
     if (containerFor(major_, subtype_, channels_, frames_) != major_) {
         error = "more samples than " + majorName(major_) + " can hold (4 GiB)";
         return false;
     }
     const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels_);
-    stored.resize(count);
     sf_count_t written;
     if (const int bits = integerBits(subtype_)) {
         const double scale = std::ldexp(1.0, bits - 1);
+        // A power of two's reciprocal is exact, so multiplying by it is dividing by the scale.
+        const double step = 1.0 / scale;
         const double highest = scale - 1.0;
         const int shift = 32 - bits; // libsndfile takes integers left-justified in 32 bits
         intScratch_.resize(count);
         for (size_t i = 0; i < count; ++i) {
-            double step = std::nearbyint(interleaved[i] * scale);
-            if (std::isnan(step)) {
+            double steps = nearestInteger(interleaved[i] * scale);
+            if (std::isnan(steps)) {
                 ++clipped_; // written as silence
-                step = 0.0;
+                steps = 0.0;
             }
-            if (step > highest || step < -scale) {
+            if (steps > highest || steps < -scale) {
                 ++clipped_;
-                step = std::clamp(step, -scale, highest);
+                steps = std::clamp(steps, -scale, highest);
             }
-            const auto value = static_cast<int64_t>(step);
+            const auto value = static_cast<int64_t>(steps);
             intScratch_[i] = static_cast<int32_t>(static_cast<uint32_t>(value) << shift);
-            stored[i] = step / scale;
+            stored[i] = steps * step;
         }
         written = sf_writef_int(file_, intScratch_.data(), frames);
     } else if (subtype_ == SF_FORMAT_FLOAT) {
@@ -380,9 +386,8 @@ bool AudioWriter::write(const std::vector<double>& interleaved, int64_t frames,
         }
         written = sf_writef_float(file_, floatScratch_.data(), frames);
     } else {
-        stored = interleaved;
-        stored.resize(count);
-        written = sf_writef_double(file_, interleaved.data(), frames);
+        std::copy(interleaved, interleaved + count, stored);
+        written = sf_writef_double(file_, interleaved, frames);
     }
     if (written != frames) {
         error = output_.error ? std::strerror(output_.error) : sf_strerror(file_);

@@ -49,6 +49,8 @@ class AudioReader {
     int64_t announcedFrames() const;
     // Fills up to frames frames; returns how many were read (0 at the end).
     int64_t read(std::vector<double>& interleaved, int64_t frames);
+    // Into room for `frames` frames.
+    int64_t read(double* interleaved, int64_t frames);
     // False, with a reason, if a read failed or the file ended before what its header
     // announces (a file cut short or damaged), given the frames read in all.
     bool readWhole(int64_t framesRead, std::string& error) const;
@@ -86,9 +88,9 @@ class AudioWriter {
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
 
-    // Writes the frames; stored receives the values as the file now holds them.
-    bool write(const std::vector<double>& interleaved, int64_t frames, std::vector<double>& stored,
-               std::string& error);
+    // Writes the frames; stored, room for as many, receives the values as the file now holds
+    // them.
+    bool write(const double* interleaved, int64_t frames, double* stored, std::string& error);
     bool close(std::string& error);
     int64_t clippedSamples() const { return clipped_; }
 

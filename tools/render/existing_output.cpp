@@ -24,7 +24,7 @@ bool meterFile(const std::string& path, const Options& options, std::unique_ptr<
     info = reader.info();
     meter =
         std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStepFor(options, reader),
-                                     options.dualMono, truePeakSourceOf(options));
+                                     options.dualMono, meterChoicesOf(options));
     if (!meter->valid()) {
         error = "has a sample rate the loudness meter cannot measure";
         return false;

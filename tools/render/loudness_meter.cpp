@@ -46,16 +46,33 @@ bool truePeakSourceNamed(const std::string& name, TruePeakSource& source) {
     return true;
 }
 
-LoudnessMeter::LoudnessMeter(int channels, int sampleRate, bool dualMono, TruePeakSource peaks)
+bool loudnessSourceNamed(const std::string& name, LoudnessSource& source) {
+    if (name == "builtin")
+        source = LoudnessSource::builtin;
+    else if (name == "libebur128")
+        source = LoudnessSource::libebur128;
+    else
+        return false;
+    return true;
+}
+
+LoudnessMeter::LoudnessMeter(int channels, int sampleRate, bool dualMono, MeterChoices sources)
     : channels_(channels) {
     const auto rate = static_cast<unsigned long>(sampleRate);
     const auto all = static_cast<unsigned>(channels);
-    loudness_ = ebur128_init(all, rate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_LRA);
-    if (loudness_ && channels == 1 && dualMono)
-        ebur128_set_channel(loudness_, 0, EBUR128_DUAL_MONO);
-    if (peaks == TruePeakSource::libebur128)
+    // The rates libebur128 takes are the rates the meters take.
+    const bool measurable = sampleRate >= int(kSmallestRate) && sampleRate <= kLargestRate;
+    if (sources.loudness == LoudnessSource::libebur128) {
+        loudness_ = ebur128_init(all, rate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_LRA);
+        if (loudness_ && channels == 1 && dualMono)
+            ebur128_set_channel(loudness_, 0, EBUR128_DUAL_MONO);
+    } else if (measurable) {
+        gated_ = std::make_unique<GatedLoudness>(channels, sampleRate, dualMono,
+                                                 sources.shortTermAnywhere);
+    }
+    if (sources.truePeak == TruePeakSource::libebur128)
         libraryPeaks_ = ebur128_init(all, rate, EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
-    else if (loudness_) // the rates libebur128 takes are the rates the meter takes
+    else if (measurable)
         peaks_ = std::make_unique<TruePeakMeter>(channels, sampleRate);
 }
 
@@ -65,15 +82,21 @@ LoudnessMeter::~LoudnessMeter() {
 }
 
 bool LoudnessMeter::valid() const {
-    return loudness_ && (peaks_ || libraryPeaks_);
+    return (gated_ || loudness_) && (peaks_ || libraryPeaks_);
 }
 
 void LoudnessMeter::add(int part, const double* interleaved, int64_t frames) {
     if (frames <= 0) return;
     const auto count = static_cast<size_t>(frames);
     if (part == kLoudnessPart) {
-        nonFinite_ += nonFiniteIn(interleaved, frames * channels_);
-        ebur128_add_frames_double(loudness_, interleaved, count);
+        if (gated_) {
+            gated_->add(interleaved, frames);
+            // Only a stretch that may hold a NaN or an infinity is counted sample by sample.
+            if (!gated_->finite()) nonFinite_ += nonFiniteIn(interleaved, frames * channels_);
+        } else {
+            nonFinite_ += nonFiniteIn(interleaved, frames * channels_);
+            ebur128_add_frames_double(loudness_, interleaved, count);
+        }
     } else if (peaks_) {
         peaks_->add(interleaved, frames);
     } else {
@@ -101,17 +124,22 @@ Levels LoudnessMeter::levels() const {
         }
     }
     double loudness = -HUGE_VAL;
-    if (ebur128_loudness_global(loudness_, &loudness) != EBUR128_SUCCESS) loudness = -HUGE_VAL;
+    if (gated_)
+        loudness = gated_->integrated();
+    else if (ebur128_loudness_global(loudness_, &loudness) != EBUR128_SUCCESS)
+        loudness = -HUGE_VAL;
     if (nonFinite_ > 0) loudness = NAN;
     return {decibels(peak), decibels(truePeak), loudness};
 }
 
 double LoudnessMeter::loudnessRange() const {
+    if (gated_) return gated_->range();
     double range = 0.0;
     return ebur128_loudness_range(loudness_, &range) == EBUR128_SUCCESS ? range : 0.0;
 }
 
 double LoudnessMeter::shortTermLoudness() const {
+    if (gated_) return gated_->shortTerm();
     double loudness = -HUGE_VAL;
     return ebur128_loudness_shortterm(loudness_, &loudness) == EBUR128_SUCCESS ? loudness
                                                                                : -HUGE_VAL;
@@ -127,6 +155,7 @@ double LoudnessMeter::takeStretchTruePeak() {
 void LoudnessMeter::keepOnlyIntegrated() {
     peaks_.reset();
     if (libraryPeaks_) ebur128_destroy(&libraryPeaks_);
+    if (gated_) return gated_->keepOnlyIntegrated();
     // The loudness state's filter and its three seconds of audio, sized by the rate and the
     // channels (about 2 MB for stereo at 44.1 kHz), are not needed for the finished gating
     // blocks, which a change of parameters keeps: the smallest the library takes leaves the
@@ -136,11 +165,17 @@ void LoudnessMeter::keepOnlyIntegrated() {
 }
 
 double LoudnessMeter::combinedLoudness(const std::vector<const LoudnessMeter*>& meters) {
+    std::vector<const GatedLoudness*> gated;
     std::vector<ebur128_state*> states;
     for (const LoudnessMeter* meter : meters) {
-        if (meter->nonFinite_ > 0 || !meter->loudness_) return NAN;
-        states.push_back(meter->loudness_);
+        if (meter->nonFinite_ > 0 || !(meter->gated_ || meter->loudness_)) return NAN;
+        if (meter->gated_)
+            gated.push_back(meter->gated_.get());
+        else
+            states.push_back(meter->loudness_);
     }
+    // Every meter of a run is of one kind.
+    if (!gated.empty()) return GatedLoudness::combinedIntegrated(gated);
     double loudness = -HUGE_VAL;
     if (states.empty() || ebur128_loudness_global_multiple(states.data(), states.size(),
                                                            &loudness) != EBUR128_SUCCESS)

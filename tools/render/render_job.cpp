@@ -192,13 +192,13 @@ bool prepare(const vsthost::PluginInstance& plugin, const Options& options, File
         return false;
     }
     const double curveStep = curveStepFor(options, p.reader);
-    const TruePeakSource peaks = truePeakSourceOf(options);
+    const MeterChoices meters = meterChoicesOf(options);
     p.outputChannels = outputChannelsFor(options, info.channels);
     p.outputRate = options.rate ? options.rate : info.samplerate;
     result.inputMeter = std::make_unique<TrackMeter>(info.channels, info.samplerate, curveStep,
-                                                     options.dualMono, peaks);
+                                                     options.dualMono, meters);
     result.outputMeter = std::make_unique<TrackMeter>(p.outputChannels, p.outputRate, curveStep,
-                                                      options.dualMono, peaks);
+                                                      options.dualMono, meters);
     if (!result.inputMeter->valid() || !result.outputMeter->valid()) {
         error = result.input + " has a sample rate of " + std::to_string(info.samplerate) +
                 " Hz, which the loudness meter cannot measure (it takes 16 to 2822400 Hz)";
@@ -245,10 +245,11 @@ double curveStepFor(const Options& options, const AudioReader& input) {
     return curveStepFor(frames == kUnknownFrames ? 0.0 : double(frames) / input.info().samplerate);
 }
 
-TruePeakSource truePeakSourceOf(const Options& options) {
-    TruePeakSource source = TruePeakSource::interpolator;
-    truePeakSourceNamed(options.truePeakMeter, source);
-    return source;
+MeterChoices meterChoicesOf(const Options& options) {
+    MeterChoices sources;
+    truePeakSourceNamed(options.truePeakMeter, sources.truePeak);
+    loudnessSourceNamed(options.loudnessMeter, sources.loudness);
+    return sources;
 }
 
 std::string formatName(int format) {

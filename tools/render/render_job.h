@@ -99,6 +99,6 @@ std::string formatName(int format);
 // The step of a file's loudness curve: none unless a plot is asked for.
 double curveStepFor(const Options& options, const AudioReader& input);
 // The true-peak meter the options choose.
-TruePeakSource truePeakSourceOf(const Options& options);
+MeterChoices meterChoicesOf(const Options& options);
 
 } // namespace render

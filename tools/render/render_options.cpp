@@ -99,7 +99,7 @@ void defineOptions(CLI::App& app, Options& o) {
     app.add_option("files", o.files, "IN OUT, or with --out-dir the inputs")->type_name("");
     app.add_option("--out-dir", o.outDir, "render every IN into DIR, named after it")
         ->type_name("DIR");
-    app.add_option("-j,--jobs", o.jobs, "files rendered at a time (default: one per core)")
+    app.add_option("-j,--jobs", o.jobs, "files rendered at a time (default: two per core)")
         ->type_name("N")
         ->check(expecting("-j", "a whole number of files from 1 to 1024",
                           [](const std::string& v) { return isWholeNumberIn(v, 1, 1024); }));
@@ -166,6 +166,12 @@ void defineOptions(CLI::App& app, Options& o) {
             expecting("--true-peak-meter", "interpolator or libebur128", [](const std::string& v) {
                 return v == "interpolator" || v == "libebur128";
             }));
+    app.add_option("--loudness-meter", o.loudnessMeter,
+                   "the loudness and range meter: our own (default) or libebur128")
+        ->type_name("builtin|libebur128")
+        ->check(expecting("--loudness-meter", "builtin or libebur128", [](const std::string& v) {
+            return v == "builtin" || v == "libebur128";
+        }));
     auto* force = app.add_flag("--force", o.force, "replace existing output files");
     app.get_option("--skip-existing")->excludes(force);
     app.add_flag("--json", o.json,
@@ -254,8 +260,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     options.jobsGiven = options.jobs != 0;
     options.ditherGiven = app.count("--dither") > 0;
     if (const std::string error = deliveryError(options); !error.empty()) return usageError(error);
+    // A render's own speed is bound by one of its threads, while all of them keep two to three
+    // cores busy: two files a core fill the machine as well as one does, and a batch a little
+    // larger than the cores does not end with its last files running on their own.
     if (options.jobs == 0)
-        options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        options.jobs = static_cast<int>(2 * std::max(1u, std::thread::hardware_concurrency()));
     return std::nullopt;
 }
 

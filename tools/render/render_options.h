@@ -22,6 +22,7 @@ struct Options {
     std::string format, bits;
     std::string plot;
     std::string truePeakMeter = "interpolator"; // or "libebur128", for comparison
+    std::string loudnessMeter = "builtin";      // or "libebur128", for comparison
     int precision = 0;                          // 0: the best the plug-in offers
     int blockSize = 512;
     int jobs = 0; // 0: one per core

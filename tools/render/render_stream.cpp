@@ -24,8 +24,8 @@ template <class Sample> struct StereoBuffers {
         : inL(static_cast<size_t>(frames)), inR(static_cast<size_t>(frames)),
           outL(static_cast<size_t>(frames)), outR(static_cast<size_t>(frames)) {}
 
-    void process(const vsthost::PluginInstance& plugin, const std::vector<double>& in, int channels,
-                 int64_t frames, std::vector<double>& out) {
+    void process(const vsthost::PluginInstance& plugin, const double* in, int channels,
+                 int64_t frames, double* out) {
         for (int64_t f = 0; f < frames; ++f) {
             const size_t at = static_cast<size_t>(f * channels);
             inL[static_cast<size_t>(f)] = static_cast<Sample>(in[at]);
@@ -34,10 +34,9 @@ template <class Sample> struct StereoBuffers {
         Sample* inputs[] = {inL.data(), inR.data()};
         Sample* outputs[] = {outL.data(), outR.data()};
         plugin.process(inputs, outputs, static_cast<int32_t>(frames));
-        out.resize(static_cast<size_t>(frames) * 2);
         for (int64_t f = 0; f < frames; ++f) {
-            out[static_cast<size_t>(2 * f)] = outL[static_cast<size_t>(f)];
-            out[static_cast<size_t>(2 * f + 1)] = outR[static_cast<size_t>(f)];
+            out[2 * f] = outL[static_cast<size_t>(f)];
+            out[2 * f + 1] = outR[static_cast<size_t>(f)];
         }
     }
 };
@@ -49,8 +48,8 @@ class PluginCalls {
         : plugin_(plugin), precision_(precision), singles_(precision == 32 ? blockSize : 0),
           doubles_(precision == 64 ? blockSize : 0) {}
 
-    void process(const std::vector<double>& in, int channels, int64_t frames,
-                 std::vector<double>& out) {
+    // `in` holds frames of `channels`; `out` has room for as many stereo frames.
+    void process(const double* in, int channels, int64_t frames, double* out) {
         const auto start = Clock::now();
         if (precision_ == 64)
             doubles_.process(plugin_, in, channels, frames, out);
@@ -100,6 +99,10 @@ class Stream {
     bool makeChain();
     bool sameStream(const Piece& first, const Piece& other, std::string& error) const;
     bool readPiece(size_t index, PluginCalls& calls, const std::function<void(int64_t)>& progress);
+    // Frames read at a time: whole blocks, about 4096 frames, so that reading costs few calls.
+    int64_t readFrames() const {
+        return options_.blockSize * std::max(1, 4096 / options_.blockSize);
+    }
     // On the delivery chain's thread, in stream order: the plug-in's output to the files.
     void deliver(const double* processed, int64_t frames);
     void route(const std::vector<double>& frames);
@@ -116,7 +119,7 @@ class Stream {
     std::unique_ptr<BlockWorker> chainWorker_;
     std::atomic<bool> stopped_{false}; // a piece failed on the chain's thread
     int64_t inputRead_ = 0, outputRouted_ = 0;
-    std::vector<double> in_, processed_, delivered_;
+    std::vector<double> in_, delivered_;
 };
 
 bool Stream::sameStream(const Piece& first, const Piece& other, std::string& error) const {
@@ -259,18 +262,24 @@ bool Stream::readPiece(size_t index, PluginCalls& calls,
     FileResult& result = *piece.result;
     piece.start = Clock::now();
     const double curveStep = curveStepFor(options_, piece.p.reader);
-    piece.sink =
-        std::make_unique<WriteAndMeter>(piece.p.writer, *result.inputMeter, *result.outputMeter,
-                                        result.clips, std::llround(curveStep * piece.p.outputRate));
+    piece.sink = std::make_unique<WriteAndMeter>(
+        piece.p.writer, *result.inputMeter, *result.outputMeter, result.clips,
+        std::llround(curveStep * piece.p.outputRate), readFrames());
     piece.outputStart = index == 0 ? 0 : pieces_[index - 1].outputEnd.load();
     const int channels = piece.p.reader.info().channels;
     const auto pluginBefore = calls.spent;
     while (!stopped_) {
-        const int64_t got = piece.p.reader.read(in_, options_.blockSize);
+        // Read where the input meter takes it, several blocks at once, and each block
+        // processed where the delivery chain takes it.
+        double* in = piece.sink->claimInput(readFrames());
+        const int64_t got = piece.p.reader.read(in, readFrames());
         if (got <= 0) break;
-        calls.process(in_, channels, got, processed_);
-        piece.sink->addInput(in_.data(), got);
-        chainWorker_->push(processed_.data(), got);
+        for (int64_t done = 0; done < got; done += options_.blockSize) {
+            const int64_t frames = std::min<int64_t>(options_.blockSize, got - done);
+            calls.process(in + done * channels, channels, frames, chainWorker_->claim(frames));
+            chainWorker_->commit(frames);
+        }
+        piece.sink->commitInput(got);
         piece.inputFrames += got;
         inputRead_ += got;
         progress(got);
@@ -303,8 +312,10 @@ void Stream::run(const std::function<void(int64_t)>& progress) {
     }
     PluginCalls calls(plugin_, first.precision, options_.blockSize);
     chainWorker_ = std::make_unique<BlockWorker>(
-        2, std::vector<BlockWorker::Consumer>{
-               [this](const double* processed, int64_t frames) { deliver(processed, frames); }});
+        2, std::vector<BlockWorker::Consumer>{[this](const double* processed, int64_t frames) {
+            deliver(processed, frames);
+        }},
+        options_.blockSize);
     bool ok = true;
     for (size_t i = 0; ok && i < pieces_.size(); ++i)
         ok = readPiece(i, calls, progress);
@@ -314,8 +325,8 @@ void Stream::run(const std::function<void(int64_t)>& progress) {
         for (int64_t fed = 0; fed < delay;) {
             const int64_t frames = std::min<int64_t>(options_.blockSize, delay - fed);
             in_.assign(static_cast<size_t>(frames * info.channels), 0.0);
-            calls.process(in_, info.channels, frames, processed_);
-            chainWorker_->push(processed_.data(), frames);
+            calls.process(in_.data(), info.channels, frames, chainWorker_->claim(frames));
+            chainWorker_->commit(frames);
             fed += frames;
         }
     }

@@ -8,8 +8,13 @@
 namespace render {
 
 TrackMeter::TrackMeter(int channels, int sampleRate, double curveStepSeconds, bool dualMono,
-                       TruePeakSource peaks)
-    : meter_(channels, sampleRate, dualMono, peaks), sampleRate_(sampleRate),
+                       MeterChoices choices)
+    : meter_(channels, sampleRate, dualMono,
+             [&] {
+                 choices.shortTermAnywhere = curveStepSeconds > 0.0; // at the curve's points
+                 return choices;
+             }()),
+      sampleRate_(sampleRate),
       stepFrames_(curveStepSeconds > 0.0
                       ? std::max<int64_t>(1, std::llround(curveStepSeconds * sampleRate))
                       : 0),

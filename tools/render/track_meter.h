@@ -31,7 +31,7 @@ class TrackMeter {
   public:
     // curveStepSeconds 0 keeps no curve.
     TrackMeter(int channels, int sampleRate, double curveStepSeconds, bool dualMono = false,
-               TruePeakSource peaks = TruePeakSource::interpolator);
+               MeterChoices choices = {});
 
     bool valid() const { return meter_.valid(); }
     int partCount() const { return meter_.partCount(); }

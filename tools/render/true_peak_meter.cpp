@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "true_peak_meter.h"
 
+#include "stereo_pairs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -115,12 +117,7 @@ int TruePeakMeter::oversamplingFor(int sampleRate) {
 }
 
 void TruePeakMeter::add(const double* interleaved, int64_t frames) {
-    if (frames <= 0) return;
-    if (channels_ == 2) return addPairs(interleaved, frames);
-    monoPairs_.resize(static_cast<size_t>(2 * frames));
-    for (int64_t f = 0; f < frames; ++f)
-        monoPairs_[size_t(2 * f)] = monoPairs_[size_t(2 * f + 1)] = interleaved[f];
-    addPairs(monoPairs_.data(), frames);
+    if (frames > 0) addPairs(asPairs(interleaved, channels_, frames, monoPairs_), frames);
 }
 
 // The windows that reach back into the frames given before are measured on the history with

@@ -6,9 +6,10 @@ namespace render {
 
 void WriteAndMeter::write(const double* samples, int64_t frames) {
     if (failed()) return;
-    block_.assign(samples, samples + frames * channels_);
     const int64_t clippedBefore = writer_.clippedSamples();
-    if (!writer_.write(block_, frames, stored_, error_)) {
+    // The samples as stored are made where the output meter reads them.
+    double* stored = outputWorker_.claim(frames);
+    if (!writer_.write(samples, frames, stored, error_)) {
         failed_ = true;
         return;
     }
@@ -21,7 +22,7 @@ void WriteAndMeter::write(const double* samples, int64_t frames) {
         }
     }
     written_ += frames;
-    outputWorker_.push(stored_.data(), frames);
+    outputWorker_.commit(frames);
 }
 
 } // namespace render
