@@ -160,6 +160,14 @@ struct NoiseDrawChoice {
     Pair draws;
 };
 
+// The choice of a frame whose advance is known, and the draws it takes there.
+template <class Ahead>
+CORVALITH2_ALWAYS_INLINE NoiseDrawChoice noiseDrawChoiceOf(const Ahead& left, const Ahead& right,
+                                                           NoiseDrawAdvance advance) {
+    return {static_cast<int32_t>(advance.left), static_cast<int32_t>(advance.right),
+            pairOf(left.drawAhead(advance.left), right.drawAhead(advance.right))};
+}
+
 // The re-draws of one frame of NoiseDrawDither::stepTrisell or stepBrevant on states reserved
 // ahead, decided without moving. Brevant's first draws read the current states against the
 // unit each channel last took (prevUnitL/R), a draw kept in the current entry (see
@@ -172,16 +180,7 @@ CORVALITH2_ALWAYS_INLINE NoiseDrawChoice noiseDrawChoice(const Ahead& left, cons
     const NoiseDrawAdvance advance =
         noiseDrawAdvance<kind>(left.drawAhead(first), left.drawAhead(first + 1),
                                right.drawAhead(first), right.drawAhead(first + 1));
-    return {static_cast<int32_t>(advance.left), static_cast<int32_t>(advance.right),
-            pairOf(left.drawAhead(advance.left), right.drawAhead(advance.right))};
-}
-
-// The choice of a frame whose advance is known, as noiseDrawChoice would make it.
-template <class Ahead>
-CORVALITH2_ALWAYS_INLINE NoiseDrawChoice noiseDrawChoiceOf(const Ahead& left, const Ahead& right,
-                                                           NoiseDrawAdvance advance) {
-    return {static_cast<int32_t>(advance.left), static_cast<int32_t>(advance.right),
-            pairOf(left.drawAhead(advance.left), right.drawAhead(advance.right))};
+    return noiseDrawChoiceOf(left, right, advance);
 }
 
 // How far a frame moves each channel, from the draws onto the states after its channels'
