@@ -12,6 +12,7 @@
 #include "fast_mode_trend.h"
 #include "fast_passes.h"
 #include "fast_split_quad.h"
+#include "guard_noise.h"
 #include "interfaces.h"
 #include "output_modes.h"
 #include "short_call.h"
@@ -36,11 +37,10 @@ namespace fast {
 // split each frame and finish one a few frames behind (the shaping, the clipper, the glue and
 // the output mode's kernel), so that the split's recurrences, bound by their latency, overlap
 // the calls. No stage feeds an earlier one, except the noise that modes 2, 3 and 5 advance and
-// the input guard reads: in modes 2 and 3, whose noise moves as the signal asks, a run ends
-// before a frame whose sample the guard replaces, and the pipeline is drained first, so that
-// the guard reads the noise as the frames before it left it; mode 5's moves one step a frame,
-// so the guard's noise is known ahead. Everything the loop calls is inlined into it, down to the
-// floors: the builds for processors with SSE4.1 or AVX below must hold every instruction beyond
+// the input guard reads, which the signal never moves: mode 5's moves one step a frame, and
+// modes 2 and 3 walk their re-draws ahead (guardNoiseAhead), so that a guarded frame reads
+// the noise the frames before it will leave. Everything the loop calls is inlined into it, down to
+// the floors: the builds for processors with SSE4.1 or AVX below must hold every instruction beyond
 // SSE2 themselves.
 template <class Sample, class Kernel, class Split>
 CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockValues& b,
@@ -80,7 +80,7 @@ CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockVal
 
     for (int32_t start = 0; start < sampleFrames;) {
         int32_t n = sampleFrames - start < kRunFrames ? sampleFrames - start : kRunFrames;
-        bool noiseMovesInRun = false;
+        bool noiseMovesInRun = false, noiseChosenInRun = false;
         if constexpr (Kernel::kAdvancesNoise) {
             if constexpr (Kernel::kNoiseKnownAhead) {
                 // The noise moves one step a frame whatever the signal: a guarded frame reads
@@ -95,15 +95,21 @@ CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockVal
                     }
                 }
             } else {
-                n = firstGuardedFrame(inL, inR, start + 1, start + n) - start;
-                if (start > 0 && firstGuardedFrame(inL, inR, start, start + 1) == start) drain();
-                kernel.noiseInto(noiseL, noiseR);
+                // The noise moves as the draws alone ask: a guarded frame reads the noise the
+                // kernel walked ahead, over the frames still in the pipeline and those before
+                // it in the run, and no run need end there.
+                noiseChosenInRun = firstGuardedFrame(inL, inR, start, start + n) < start + n;
+                if (noiseChosenInRun) {
+                    auto noise = kernel.guardNoiseAhead(pipeline.unfinished(), n);
+                    inputPassReading(noise, input, sine, inputCoefficients, inL + start,
+                                     inR + start, n, splitIn);
+                }
             }
         }
         if (noiseMovesInRun)
             inputPass<true>(input, sine, inputCoefficients, inL + start, inR + start, n, noiseL,
                             noiseR, splitIn);
-        else
+        else if (!noiseChosenInRun)
             inputPass(input, sine, inputCoefficients, inL + start, inR + start, n, noiseL, noiseR,
                       splitIn);
         kernel.reserve(pipeline.finishedBy(start, start + n));

@@ -55,6 +55,12 @@ struct HandsOnNoise<K, std::void_t<decltype(std::declval<const K&>().noiseInto(
                            std::declval<uint32_t&>(), std::declval<uint32_t&>()))>>
     : std::true_type {};
 
+template <class, class = void> struct ChoosesGuardNoise : std::false_type {};
+template <class K>
+struct ChoosesGuardNoise<
+    K, std::void_t<decltype(std::declval<K&>().guardNoiseAhead(int32_t{}, int32_t{}))>>
+    : std::true_type {};
+
 template <class, class = void> struct StoresChecked : std::false_type {};
 template <class S>
 struct StoresChecked<S, std::void_t<decltype(std::declval<const S&>().storeInto(
@@ -79,10 +85,18 @@ template <class Kernel> constexpr bool checkKernel() {
     static_assert(detail::StoresWithFrames<Kernel>::value,
                   "a kernel has `storeInto(EngineState&, int32_t sampleFrames) const`");
     if constexpr (detail::StatesNoise<Kernel>::value) {
-        if constexpr (Kernel::kAdvancesNoise)
-            static_assert(detail::HandsOnNoise<Kernel>::value,
-                          "a kernel that advances the noise has `noiseInto(uint32_t& noiseL, "
-                          "uint32_t& noiseR) const`, read before each run's input stage");
+        if constexpr (Kernel::kAdvancesNoise) {
+            if constexpr (Kernel::kNoiseKnownAhead)
+                static_assert(detail::HandsOnNoise<Kernel>::value,
+                              "a kernel whose noise moves one step a frame has "
+                              "`noiseInto(uint32_t& noiseL, uint32_t& noiseR) const`, read "
+                              "before each run's input stage");
+            else
+                static_assert(detail::ChoosesGuardNoise<Kernel>::value,
+                              "a kernel whose noise moves as its draws ask has `const "
+                              "GuardNoise& guardNoiseAhead(int32_t inFlight, int32_t frames)`, "
+                              "the noise the guard reads on each frame of a run");
+        }
     }
     return true;
 }

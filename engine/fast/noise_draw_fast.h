@@ -39,6 +39,9 @@ template <NoiseDrawKind kind, int32_t kCapacity> class NoiseAhead {
     }
 
     uint32_t current() const { return states_[pos_]; }
+    // The states from the current one on, and the draws onto them (see drawAhead).
+    const uint32_t* statesFromCurrent() const { return states_ + pos_; }
+    const double* drawsFromCurrent() const { return draws_ + pos_; }
     double currentUnit() const { return noiseUnit(current()); }
 
     // Brevant's first draw of a frame reads the current state without advancing: it is kept in
@@ -128,35 +131,91 @@ template <NoiseDrawKind kind, int32_t kCapacity> class NoiseAhead {
     std::ptrdiff_t filled_ = 1;
 };
 
-// How far a frame moves each channel along its states, and the draws it takes there.
+// How far a frame moves each channel along its states.
+struct NoiseDrawAdvance {
+    // As wide as a pointer, so that moving one along takes no widening.
+    std::ptrdiff_t left, right;
+};
+
+// How far a frame moves each channel, from its channels' first draws and the draws of the
+// first re-draw each could make. The tests form a chain (each re-draw changes what the next one
+// compares), but with both channels' first two draws at hand every test is known at once:
+// after no re-draw the next test repeats the first, which failed; so the right is re-drawn
+// only if the first test and (left0 re-drawn as left1) the test of left1 against right0 pass,
+// and the left again only if, besides, left1 against right1 passes. Trisell's first draws
+// already move each channel one state.
+template <NoiseDrawKind kind>
+CORVALITH2_ALWAYS_INLINE NoiseDrawAdvance noiseDrawAdvance(double left0, double left1,
+                                                           double right0, double right1) {
+    constexpr std::ptrdiff_t first = kind == NoiseDrawKind::trisell ? 1 : 0;
+    const std::ptrdiff_t redrawLeft = NoiseDrawDither::tooClose(left0, right0);
+    const std::ptrdiff_t redrawRight = redrawLeft & NoiseDrawDither::tooClose(left1, right0);
+    const std::ptrdiff_t redrawLeftAgain = redrawRight & NoiseDrawDither::tooClose(left1, right1);
+    return {first + redrawLeft + redrawLeftAgain, first + redrawRight};
+}
+
+// How far a frame moves each channel, and the draws it takes there.
 struct NoiseDrawChoice {
     int32_t left, right;
     Pair draws;
 };
 
+// The choice of a frame whose advance is known, and the draws it takes there.
+template <class Ahead>
+CORVALITH2_ALWAYS_INLINE NoiseDrawChoice noiseDrawChoiceOf(const Ahead& left, const Ahead& right,
+                                                           NoiseDrawAdvance advance) {
+    return {static_cast<int32_t>(advance.left), static_cast<int32_t>(advance.right),
+            pairOf(left.drawAhead(advance.left), right.drawAhead(advance.right))};
+}
+
 // The re-draws of one frame of NoiseDrawDither::stepTrisell or stepBrevant on states reserved
-// ahead, decided without moving. Trisell's first draws already advance; Brevant's read the
-// current states against the unit each channel last took (prevUnitL/R), a draw kept in the
-// current entry (see setCurrentDraw). After a frame, the unit a channel last took is its
-// current state's, so prevUnitL/R need not be kept: they are the current states' units
-// (currentUnit) whenever they are stored.
+// ahead, decided without moving. Brevant's first draws read the current states against the
+// unit each channel last took (prevUnitL/R), a draw kept in the current entry (see
+// setCurrentDraw). After a frame, the unit a channel last took is its current state's, so
+// prevUnitL/R need not be kept: they are the current states' units (currentUnit) whenever they
+// are stored.
 template <NoiseDrawKind kind, class Ahead>
 CORVALITH2_ALWAYS_INLINE NoiseDrawChoice noiseDrawChoice(const Ahead& left, const Ahead& right) {
-    // The tests form a chain (each re-draw changes what the next one compares), but with both
-    // channels' first two draws at hand every test is known at once: after no re-draw the
-    // next test repeats the first, which failed; so the right is re-drawn only if the first
-    // test and (left0 re-drawn as left1) the test of left1 against right0 pass, and the left
-    // again only if, besides, left1 against right1 passes.
     constexpr int32_t first = kind == NoiseDrawKind::trisell ? 1 : 0;
-    const double left0 = left.drawAhead(first), left1 = left.drawAhead(first + 1);
-    const double right0 = right.drawAhead(first), right1 = right.drawAhead(first + 1);
-    const int32_t redrawLeft = NoiseDrawDither::tooClose(left0, right0);
-    const int32_t redrawRight = redrawLeft & NoiseDrawDither::tooClose(left1, right0);
-    const int32_t redrawLeftAgain = redrawRight & NoiseDrawDither::tooClose(left1, right1);
-    const int32_t l = first + redrawLeft + redrawLeftAgain;
-    const int32_t r = first + redrawRight;
-    return {l, r, pairOf(left.drawAhead(l), right.drawAhead(r))};
+    const NoiseDrawAdvance advance =
+        noiseDrawAdvance<kind>(left.drawAhead(first), left.drawAhead(first + 1),
+                               right.drawAhead(first), right.drawAhead(first + 1));
+    return noiseDrawChoiceOf(left, right, advance);
 }
+
+// How far a frame moves each channel, from the draws onto the states after its channels'
+// current ones (`left[k]` the draw onto the k-th state after the left's), where at least one
+// frame comes before it: Brevant's first draws there are then each channel's unit less
+// itself, +0.0 (see takeNoiseDraws).
+template <NoiseDrawKind kind>
+CORVALITH2_ALWAYS_INLINE NoiseDrawAdvance noiseDrawAdvanceOnto(const double* left,
+                                                               const double* right) {
+    if constexpr (kind == NoiseDrawKind::trisell)
+        return noiseDrawAdvance<kind>(left[1], left[2], right[1], right[2]);
+    else
+        return noiseDrawAdvance<kind>(0.0, left[1], 0.0, right[1]);
+}
+
+// The frames walked ahead of the ones written: each one's advance and the states it starts
+// from, by frame number modulo kWalkedFrames.
+struct WalkedFrame {
+    NoiseDrawAdvance advance;
+    uint32_t stateL, stateR;
+};
+constexpr int32_t kWalkedFrames = 128;
+static_assert((kWalkedFrames & (kWalkedFrames - 1)) == 0, "frame numbers are masked");
+
+// The states that frames walked ahead start from, frame by frame from `frame` on.
+struct WalkedNoise {
+    const WalkedFrame* walked;
+    int32_t frame;
+
+    CORVALITH2_ALWAYS_INLINE void next(uint32_t& noiseL, uint32_t& noiseR) {
+        const WalkedFrame& w = walked[frame++ & (kWalkedFrames - 1)];
+        noiseL = w.stateL;
+        noiseR = w.stateR;
+    }
+};
 
 // Moves both channels as a choice says.
 template <NoiseDrawKind kind, class Ahead>

@@ -52,6 +52,46 @@ std::vector<double> testSignal(bool left) {
     return v;
 }
 
+// Digital silence, which the guard replaces frame by frame, broken by single frames it passes
+// (in both channels, or in one with the other silent), a few frames apart (closer than the
+// split pipeline's lag, as far) and far apart (across runs' ends).
+std::vector<double> silenceBrokenByFrames(bool left) {
+    const std::vector<double> music = testSignal(left);
+    std::vector<double> v(1200, 0.0);
+    const int spacings[] = {1, 2, 3, 4, 5, 17, 63, 64, 65, 130};
+    size_t frame = 40;
+    for (int k = 0; frame < v.size(); ++k) {
+        // Every third one only in the left channel, every fifth only in the right.
+        if (!(k % 3 == 2 && !left) && !(k % 5 == 4 && left)) v[frame] = music[frame];
+        frame += spacings[k % std::size(spacings)];
+    }
+    return v;
+}
+
+std::vector<double> silence(bool) {
+    return std::vector<double>(1200, 0.0);
+}
+
+struct Input {
+    const char* name;
+    std::vector<double> (*signal)(bool left);
+    std::vector<int32_t> callSizes; // in turn, over and over
+    std::vector<float> rates;
+};
+
+const std::vector<float> kEveryRate = {8000.0f, 44100.0f, 96000.0f, 192000.0f, 400000.0f};
+
+const Input kInputs[] = {
+    // Shorter than the split pipeline's lag, as long, one longer, one run and several runs.
+    {"music with hostile samples", testSignal, {1, 7, 64, 513, 2, 3, 4}, kEveryRate},
+    // The guard's noise, which modes 2, 3 and 5 move, read on every frame or on most.
+    {"silence", silence, {1}, {44100.0f}},
+    {"silence", silence, {512}, {44100.0f, 192000.0f}},
+    {"silence broken by single frames", silenceBrokenByFrames, {1}, {44100.0f}},
+    {"silence broken by single frames", silenceBrokenByFrames, {16}, {44100.0f, 192000.0f}},
+    {"silence broken by single frames", silenceBrokenByFrames, {512}, {44100.0f, 192000.0f}},
+};
+
 // A state at the edges of the fast forms' proofs: histories spanning more than 2^24 steps and
 // entries the engine never writes, digit counters just below the decay trigger, fractional
 // and negative, large carried errors, clipper flags set, large leak accumulators.
@@ -87,16 +127,13 @@ template <class Sample> struct Rendered {
 
 template <class Sample, template <class, corvalith2::OutputMode> class Form>
 Rendered<Sample> render(EngineState s, const BlockValues& b, const std::vector<double>& inL,
-                        const std::vector<double>& inR) {
+                        const std::vector<double>& inR, const std::vector<int32_t>& sizes) {
     const std::vector<Sample> l(inL.begin(), inL.end()), r(inR.begin(), inR.end());
     Rendered<Sample> out{std::vector<Sample>(l.size()), std::vector<Sample>(l.size()), {}};
-    // Shorter than the split pipeline's lag, as long, one longer, one run and several runs.
-    const int32_t sizes[] = {1, 7, 64, 513, 2, 3, 4};
-    constexpr int kSizes = sizeof sizes / sizeof sizes[0];
     size_t start = 0;
-    for (int block = 0; start < l.size(); ++block) {
+    for (size_t block = 0; start < l.size(); ++block) {
         const int32_t n =
-            std::min<int32_t>(sizes[block % kSizes], static_cast<int32_t>(l.size() - start));
+            std::min<int32_t>(sizes[block % sizes.size()], static_cast<int32_t>(l.size() - start));
         const Sample* in[] = {l.data() + start, r.data() + start};
         Sample* o[] = {out.left.data() + start, out.right.data() + start};
         corvalith2::runBlockInMode<Sample, Form>(b.ditherMode, s, b, in, o, n);
@@ -128,37 +165,47 @@ void expectSame(const Rendered<Sample>& form, const Rendered<Sample>& literal,
     EXPECT_EQ(firstDifference(form.state, literal.state), literal.state.size()) << where;
 }
 
-template <class Sample> void expectSameBits(const char* precision) {
-    const std::vector<double> inL = testSignal(true), inR = testSignal(false);
+template <class Sample> void expectSameBitsOn(const Input& input, const char* precision) {
+    const std::vector<double> inL = input.signal(true), inR = input.signal(false);
+    const std::vector<int32_t>& sizes = input.callSizes;
     const EngineState starts[] = {EngineState{}, edgeState()};
     for (const Settings& settings : kSettings) {
         for (corvalith2::OutputMode mode : corvalith2::kOutputModes) {
-            for (float rate : {8000.0f, 44100.0f, 96000.0f, 192000.0f, 400000.0f}) {
+            for (float rate : input.rates) {
                 ParameterValues p = settings.p;
                 p.dither = corvalith2::ditherValueFor(mode);
                 const BlockValues b = BlockValues::compute(rate, p);
                 for (int start = 0; start < 2; ++start) {
+                    const EngineState& from = starts[start];
                     const auto literal =
-                        render<Sample, corvalith2::LiteralChain>(starts[start], b, inL, inR);
-                    const std::string where = std::string(precision) + ", " + settings.name + ", " +
-                                              corvalith2::outputModeName(mode) + ", " +
-                                              std::to_string(rate) + " Hz, " +
-                                              (start ? "edge state" : "fresh state");
+                        render<Sample, corvalith2::LiteralChain>(from, b, inL, inR, sizes);
+                    const std::string where =
+                        std::string(precision) + ", " + input.name + " in calls of " +
+                        std::to_string(sizes[0]) + (sizes.size() > 1 ? " and others, " : ", ") +
+                        settings.name + ", " + corvalith2::outputModeName(mode) + ", " +
+                        std::to_string(rate) + " Hz, " + (start ? "edge state" : "fresh state");
                     // The form this processor runs, the one processors without SSE4.1 run,
                     // and the one those with SSE4.1 but not AVX run.
-                    expectSame(render<Sample, corvalith2::FastChain>(starts[start], b, inL, inR),
+                    expectSame(render<Sample, corvalith2::FastChain>(from, b, inL, inR, sizes),
                                literal, where);
-                    expectSame(render<Sample, corvalith2::FastChainByTruncation>(starts[start], b,
-                                                                                 inL, inR),
-                               literal, where + ", floors by truncation");
+                    expectSame(
+                        render<Sample, corvalith2::FastChainByTruncation>(from, b, inL, inR, sizes),
+                        literal, where + ", floors by truncation");
                     if (corvalith2::processorRoundsToIntegers())
-                        expectSame(render<Sample, corvalith2::FastChainBuiltForSse41>(starts[start],
-                                                                                      b, inL, inR),
+                        expectSame(render<Sample, corvalith2::FastChainBuiltForSse41>(from, b, inL,
+                                                                                      inR, sizes),
                                    literal, where + ", built for SSE4.1");
                     if (::testing::Test::HasFailure()) return;
                 }
             }
         }
+    }
+}
+
+template <class Sample> void expectSameBits(const char* precision) {
+    for (const Input& input : kInputs) {
+        expectSameBitsOn<Sample>(input, precision);
+        if (::testing::Test::HasFailure()) return;
     }
 }
 
