@@ -239,8 +239,9 @@ Finishing<Output> finishingOf(BandRing& ring, const ShapingLanes& shaping, ClipG
 // recurrences are independent of each other, and its stages sit between the finishing's parts,
 // so that each stage's dependent path overlaps calls rather than waiting in line with the other
 // two. The pipeline starts at frame `from` (the call's first frame, or one after which it was
-// drained) and keeps going from one run to the next; it is drained where a call ends and where
-// the input guard must read the noise that the frames before left.
+// drained) and keeps going from one run to the next; it is drained where a call ends (the
+// input guard reads the noise the frames before leave from the mode's kernel, which knows it
+// ahead).
 template <class Split, class Finishing> class SplitPipeline {
   public:
     SplitPipeline(Split& split, BandRing& ring, Finishing& finishing)
