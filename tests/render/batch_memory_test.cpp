@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -18,9 +20,21 @@ long batchPeakKib(const ScratchFolder& folder, int files) {
     writeAudio(in + "/0.wav", tiny);
     for (int i = 1; i < files; ++i)
         std::filesystem::copy_file(in + "/0.wav", in + "/" + std::to_string(i) + ".wav");
+    // AddressSanitizer holds freed memory back to catch its use after free, up to 256 MB: not
+    // the program's memory, and more than a batch of tiny files keeps, so the tool runs
+    // without that quarantine.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const bool hadOptions = sanitizerOptions != nullptr;
+    const std::string before = hadOptions ? sanitizerOptions : "";
+    setenv("ASAN_OPTIONS",
+           (before.empty() ? "" : before + ":").append("quarantine_size_mb=0").c_str(), 1);
     const pid_t pid = startRender({in, "--out-dir", folder.file("out-" + std::to_string(files)),
                                    "--plugin", PASSTHROUGH_MODULE, "-j", "8", "--quiet"},
                                   folder.path());
+    if (hadOptions)
+        setenv("ASAN_OPTIONS", before.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
     int status = 0;
     struct rusage usage {};
     if (pid <= 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
