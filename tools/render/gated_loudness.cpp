@@ -35,11 +35,13 @@ const double kAbsoluteGate = meanSquareOf(-70.0);
 const double kIntegratedGate = std::pow(10.0, -10.0 / 10.0);
 const double kRangeGate = std::pow(10.0, -20.0 / 10.0);
 
+} // namespace
+
 // The recommendation gives the filter at 48 kHz only; these are the analogue filters its
 // coefficients come from (a shelf of +4 dB about 1.68 kHz and a second-order high-pass at
 // 38 Hz), taken to the rate by the bilinear transform: at 48 kHz they give the published
 // coefficients, and the parameters are libebur128's, so both meters filter alike.
-KWeighting designFor(int sampleRate) {
+KWeighting KWeighting::forRate(int sampleRate) {
     KWeighting k{};
     const double rate = sampleRate;
     double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
@@ -64,6 +66,8 @@ KWeighting designFor(int sampleRate) {
     return k;
 }
 
+namespace {
+
 // A filter state decaying in silence goes subnormal, which costs a hundred times a normal
 // operation; below the least normal double it is worth nothing to the figures.
 void flushTiny(double (&values)[2][2]) {
@@ -74,14 +78,10 @@ void flushTiny(double (&values)[2][2]) {
 
 } // namespace
 
-KWeighting KWeighting::forRate(int sampleRate) {
-    return designFor(sampleRate);
-}
-
 GatedLoudness::GatedLoudness(int channels, int sampleRate, bool dualMono, bool shortTermAnywhere)
-    : channels_(channels), dualMono_(channels == 1 && dualMono), keepFrames_(shortTermAnywhere),
-      partFrames_((int64_t(sampleRate) + 5) / 10), k_(KWeighting::forRate(sampleRate)),
-      partEnergy_(kPartsInShortTerm, 0.0),
+    : channels_(channels), countsSecondLane_(channels == 2 || dualMono),
+      keepFrames_(shortTermAnywhere), partFrames_((int64_t(sampleRate) + 5) / 10),
+      k_(KWeighting::forRate(sampleRate)), partEnergy_(kPartsInShortTerm, 0.0),
       frameEnergy_(keepFrames_ ? static_cast<size_t>(kPartsInShortTerm * partFrames_) : 0, 0.0) {}
 
 void GatedLoudness::add(const double* interleaved, int64_t frames) {
@@ -114,7 +114,7 @@ template <bool kKeepFrames> void GatedLoudness::filterPart(const double* pairs, 
     const Pair b0 = both(k_.shelf[0]), b1 = both(k_.shelf[1]), b2 = both(k_.shelf[2]),
                a1 = both(k_.shelf[3]), a2 = both(k_.shelf[4]);
     const Pair c1 = both(k_.highPass[3]), c2 = both(k_.highPass[4]);
-    const double secondLane = channels_ == 2 || dualMono_ ? 1.0 : 0.0;
+    const double secondLane = countsSecondLane_ ? 1.0 : 0.0;
     Pair x1 = {shelfIn_[0][0], shelfIn_[1][0]}, x2 = {shelfIn_[0][1], shelfIn_[1][1]};
     Pair y1 = {shelfOut_[0][0], shelfOut_[1][0]}, y2 = {shelfOut_[0][1], shelfOut_[1][1]};
     Pair z1 = {passOut_[0][0], passOut_[1][0]}, z2 = {passOut_[0][1], passOut_[1][1]};
@@ -148,9 +148,8 @@ template <bool kKeepFrames> void GatedLoudness::filterPart(const double* pairs, 
 // A 100 ms part is complete: the 400 ms block ending with it, and every second the 3-second
 // window ending with it, are measured from the parts' sums.
 void GatedLoudness::endPart() {
-    const bool secondLane = channels_ == 2 || dualMono_;
     partEnergy_[size_t(partsDone_ % kPartsInShortTerm)] =
-        partSum_[0] + (secondLane ? partSum_[1] : 0.0);
+        partSum_[0] + (countsSecondLane_ ? partSum_[1] : 0.0);
     partSum_[0] = partSum_[1] = 0.0;
     partFilled_ = 0;
     ++partsDone_;
@@ -174,7 +173,7 @@ void GatedLoudness::endPart() {
 // The window's whole parts from their sums; the frames of the part it starts inside (the one
 // the part being filled will take the place of) from their own energies.
 double GatedLoudness::shortTerm() const {
-    double energy = partSum_[0] + (channels_ == 2 || dualMono_ ? partSum_[1] : 0.0);
+    double energy = partSum_[0] + (countsSecondLane_ ? partSum_[1] : 0.0);
     const int64_t wholeParts = partFilled_ > 0 ? kPartsInShortTerm - 1 : kPartsInShortTerm;
     for (int64_t part = std::max<int64_t>(0, partsDone_ - wholeParts); part < partsDone_; ++part)
         energy += partEnergy_[size_t(part % kPartsInShortTerm)];

@@ -60,7 +60,9 @@ class GatedLoudness {
     static constexpr int kPartsBetweenShortTerms = 10;
 
     const int channels_;
-    const bool dualMono_;
+    // Whether the second lane's squares count: a single channel runs in both lanes, the second
+    // counting only for dual mono.
+    const bool countsSecondLane_;
     const bool keepFrames_;
     const int64_t partFrames_; // 100 ms, rounded
     KWeighting k_;

@@ -4,6 +4,7 @@
 
 #include "audio_file.h"
 #include "corvalith2_version.h"
+#include "loudness_meter.h"
 #include "suggestion.h"
 
 #include <CLI/CLI.hpp>
@@ -164,13 +165,15 @@ void defineOptions(CLI::App& app, Options& o) {
         ->type_name("interpolator|libebur128")
         ->check(
             expecting("--true-peak-meter", "interpolator or libebur128", [](const std::string& v) {
-                return v == "interpolator" || v == "libebur128";
+                TruePeakSource source;
+                return truePeakSourceNamed(v, source);
             }));
     app.add_option("--loudness-meter", o.loudnessMeter,
                    "the loudness and range meter: our own (default) or libebur128")
         ->type_name("builtin|libebur128")
         ->check(expecting("--loudness-meter", "builtin or libebur128", [](const std::string& v) {
-            return v == "builtin" || v == "libebur128";
+            LoudnessSource source;
+            return loudnessSourceNamed(v, source);
         }));
     auto* force = app.add_flag("--force", o.force, "replace existing output files");
     app.get_option("--skip-existing")->excludes(force);
