@@ -29,42 +29,34 @@ namespace fast {
 // against 1,250 at one frame, 1,720 against 1,600 at two, at the default settings).
 constexpr int32_t kShortCallFrames = 1;
 
-// Whether every value of the chain's stages is finite. A sum of values is finite only if each
-// of them is (an infinity or a not-a-number makes every sum it enters non-finite), so one sum
-// answers for nearly every state, in whatever order it adds; only where it is not finite, as
-// where finite values beyond half the range overflow it, is each value tested.
-inline bool stagesHoldOnlyFiniteValues(const ChainStagesOf<double>& s) {
-    // The split's stages and the glue's hold nothing but doubles, one stage after another:
-    // four sums of them side by side, which the compiler may keep in one vector.
-    static_assert(sizeof(SlewPredictor) == 16 * sizeof(double) &&
-                      sizeof(SplitStage) == 12 * sizeof(double) &&
-                      sizeof(GlueStage) == sizeof(double),
-                  "the split's and the glue's stages hold doubles only");
-    constexpr size_t kFirst = offsetof(ChainStagesOf<double>, slewL);
-    constexpr size_t kEnd = offsetof(ChainStagesOf<double>, glueR) + sizeof(GlueStage);
-    static_assert(kEnd - kFirst ==
-                      2 * sizeof(SlewPredictor) + 4 * sizeof(SplitStage) + 2 * sizeof(GlueStage),
-                  "the split's and the glue's stages lie one after another");
-    constexpr int32_t kRun = static_cast<int32_t>((kEnd - kFirst) / sizeof(double));
-    const double* run = reinterpret_cast<const double*>(reinterpret_cast<const char*>(&s) + kFirst);
-    double sums[4] = {0.0, 0.0, 0.0, 0.0};
-    int32_t i = 0;
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC unroll 32
-#endif
-    for (; i + 4 <= kRun; i += 4)
-        for (int32_t lane = 0; lane < 4; ++lane)
-            sums[lane] = sums[lane] + run[i + lane];
-    for (; i < kRun; ++i)
-        sums[0] = sums[0] + run[i];
-    // The other stages' few values.
-    auto addDoubles = [&sums](auto value) CORVALITH2_ALWAYS_INLINE_LAMBDA {
-        if constexpr (std::is_same_v<decltype(value), double>) sums[1] = sums[1] + value;
+// Whether every value of the chain's stages is finite after a call of one frame. A sum of
+// values is finite only if each of them is (an infinity or a not-a-number makes every sum it
+// enters non-finite), so one sum answers; only where it is not finite, as where finite values
+// beyond half the range overflow it, is each value tested.
+// Of the split it takes only each stage's hist0, the value a stage writes last: every other
+// value the split keeps is either written this frame and leads to one of them through sums,
+// differences, products and negations only (the slew predictor's out through the upper stage's
+// input), each of which is non-finite wherever an operand is (an infinity less an infinity, or
+// times zero, is not a number), or is last frame's value moved along a history, which the frame
+// also reads into them. Where a factor's cap makes an infinite sum finite, the factor kept is
+// finite. Over two frames a value moved along a history could escape, hence one frame.
+inline bool stagesHoldOnlyFiniteValuesAfterOneFrame(const ChainStagesOf<double>& s) {
+    static_assert(kShortCallFrames == 1, "the split's check holds for one frame");
+    const double split = (s.slewL.hist0 + s.slewR.hist0) +
+                         ((s.upperSplitL.hist0 + s.upperSplitR.hist0) +
+                          (s.lowerSplitL.hist0 + s.lowerSplitR.hist0));
+    // The other stages' few values, every one of them: the input stage writes one of its two
+    // alternating low-passes a frame.
+    double others = 0.0;
+    auto add = [&others](auto value) CORVALITH2_ALWAYS_INLINE_LAMBDA {
+        if constexpr (std::is_same_v<decltype(value), double>) others = others + value;
     };
-    InputStage::forEachField(addDoubles, s.input);
-    OutputClipper::forEachField(addDoubles, s.clipL);
-    OutputClipper::forEachField(addDoubles, s.clipR);
-    if (std::isfinite((sums[0] + sums[1]) + (sums[2] + sums[3]))) return true;
+    InputStage::forEachField(add, s.input);
+    GlueStage::forEachField(add, s.glueL);
+    GlueStage::forEachField(add, s.glueR);
+    OutputClipper::forEachField(add, s.clipL);
+    OutputClipper::forEachField(add, s.clipR);
+    if (std::isfinite(split + others)) return true;
 
     bool allFinite = true;
     ChainStagesOf<double>::forEachField(
@@ -141,7 +133,7 @@ runShortCallWith(EngineState& s, const BlockValues& b, const Sample* const* inpu
     // As the block loop leaves it: whether the last frame needed the glue's cosine.
     s.glueCosineAhead = cosineL || cosineR;
     kernel.storeInto(s, sampleFrames);
-    return stagesHoldOnlyFiniteValues(s);
+    return stagesHoldOnlyFiniteValuesAfterOneFrame(s);
 }
 
 } // namespace fast
