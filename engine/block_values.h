@@ -49,25 +49,40 @@ struct BlockValues {
 // sees them. Only the processing call touches it.
 class BlockValuesCache {
   public:
-    const BlockValues& valuesFor(float sampleRate, const ParameterValues& p) {
-        if (!filled_ || !sameBits(sampleRate, sampleRate_) || !sameBits(p, parameters_)) {
-            values_ = BlockValues::compute(sampleRate, p);
-            sampleRate_ = sampleRate;
-            parameters_ = p;
+    // Each parameter is read once, and compared where it was read: the values reach the
+    // comparison without a pass through memory, so no wide load waits on narrow stores.
+    const BlockValues& valuesFor(float sampleRate, const ParameterSet& parameters) {
+        float now[kNumParameters];
+        uint32_t differences = bitsOf(sampleRate) ^ bitsOf(keptRate_);
+        for (int32_t i = 0; i < kNumParameters; ++i) {
+            now[i] = parameters.value(static_cast<ParameterIndex>(i));
+            differences |= bitsOf(now[i]) ^ bitsOf(kept_[i]);
+        }
+        if (!filled_ || differences != 0) {
+            values_ = BlockValues::compute(sampleRate, widened(now));
+            keptRate_ = sampleRate;
+            std::memcpy(kept_, now, sizeof kept_);
             filled_ = true;
         }
         return values_;
     }
 
   private:
-    template <class T> static bool sameBits(const T& a, const T& b) {
-        return std::memcmp(&a, &b, sizeof a) == 0;
+    static uint32_t bitsOf(float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
     }
-    static_assert(sizeof(ParameterValues) == 7 * sizeof(double), "no padding to compare");
+    // The values one call works with, widened to double once at its start.
+    static ParameterValues widened(const float (&p)[kNumParameters]) {
+        auto value = [&p](ParameterIndex index) { return static_cast<double>(p[index]); };
+        return {value(kSidepas), value(kGlue),  value(kScope), value(kSkronk),
+                value(kGirth),   value(kDrive), value(kDither)};
+    }
 
     bool filled_ = false;
-    float sampleRate_ = 0.0f;
-    ParameterValues parameters_{};
+    float keptRate_ = 0.0f;
+    float kept_[kNumParameters] = {};
     BlockValues values_{};
 };
 

@@ -25,7 +25,7 @@ template <class Sample>
 void Engine::process(const Sample* const* inputs, Sample* const* outputs, int32_t sampleFrames,
                      float sampleRate) {
     const DefaultFloatingPointEnvironment ieeeDefault;
-    const BlockValues& block = blockValues_.valuesFor(sampleRate, parameters_.snapshot());
+    const BlockValues& block = blockValues_.valuesFor(sampleRate, parameters_);
     if (sampleFrames <= 0) return;
 
     // The fast form of the chain; the literal form (literal_chain.h) is the reference the

@@ -32,12 +32,4 @@ void ParameterSet::set(int32_t index, float value) {
     values_[index].store(value, std::memory_order_relaxed);
 }
 
-ParameterValues ParameterSet::snapshot() const {
-    auto read = [this](ParameterIndex index) {
-        return static_cast<double>(values_[index].load(std::memory_order_relaxed));
-    };
-    return {read(kSidepas), read(kGlue),  read(kScope), read(kSkronk),
-            read(kGirth),   read(kDrive), read(kDither)};
-}
-
 } // namespace corvalith2

@@ -49,7 +49,10 @@ class ParameterSet {
     float get(int32_t index) const;
     void set(int32_t index, float value);
 
-    ParameterValues snapshot() const;
+    // One value as it stands, for an index known to be in range.
+    float value(ParameterIndex index) const {
+        return values_[index].load(std::memory_order_relaxed);
+    }
 
   private:
     std::array<std::atomic<float>, kNumParameters> values_;
