@@ -195,8 +195,9 @@ using Bands = BandsOf<double>;
 
 // One channel's chain: slew predictor, upper split stage, lower split stage.
 template <class V>
-BandsOf<V> splitChannel(const BandSplitCoefficients& k, SlewPredictorOf<V>& slew,
-                        SplitStageOf<V>& upper, SplitStageOf<V>& lower, V splitIn) {
+CORVALITH2_ALWAYS_INLINE BandsOf<V> splitChannel(const BandSplitCoefficientsOf<V>& k,
+                                                 SlewPredictorOf<V>& slew, SplitStageOf<V>& upper,
+                                                 SplitStageOf<V>& lower, V splitIn) {
     const V slewLow = slew.step(k.slewCap, k.slewCoef, splitIn);
     const V upperLow = upper.step(k.upperScale, k.upperCap, k.upperMix, slewLow);
     const V bottom = lower.step(k.lowerScale, k.lowerCap, k.lowerMix, upperLow);

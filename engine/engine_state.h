@@ -16,31 +16,38 @@
 
 namespace corvalith2 {
 
-// The stages from the input to the glue, on values of type V (doubles in the engine state).
-template <class V> struct ChainStagesOf {
-    InputStageOf<V> input;
-    SlewPredictorOf<V> slewL, slewR;
-    SplitStageOf<V> upperSplitL, upperSplitR, lowerSplitL, lowerSplitR;
-    GlueStageOf<V> glueL, glueR;
-    OutputClipperOf<V> clipL, clipR;
+// The stages from the input to the glue, on doubles.
+struct ChainStages {
+    InputStage input;
+    // The split's stages keep each field's two channels side by side (StereoDouble), as the
+    // fast chain's lanes hold them: its loads and stores of the split's many fields are one
+    // for both channels.
+    SlewPredictorOf<StereoDouble> slew;
+    SplitStageOf<StereoDouble> upperSplit, lowerSplit;
+    GlueStage glueL, glueR;
+    OutputClipper clipL, clipR;
 
-    // Every field of every stage, in declaration order.
+    // Every field of every stage, in declaration order; of a split stage's field, the left
+    // channel's value, then the right's.
     template <class Visit, class Self> static void forEachField(Visit&& visit, Self& s) {
-        InputStageOf<V>::forEachField(visit, s.input);
-        for (auto* slew : {&s.slewL, &s.slewR})
-            SlewPredictorOf<V>::forEachField(visit, *slew);
-        for (auto* split : {&s.upperSplitL, &s.upperSplitR, &s.lowerSplitL, &s.lowerSplitR})
-            SplitStageOf<V>::forEachField(visit, *split);
+        InputStage::forEachField(visit, s.input);
+        auto bothChannels = [&visit](auto& stereo) {
+            visit(stereo.left);
+            visit(stereo.right);
+        };
+        SlewPredictorOf<StereoDouble>::forEachField(bothChannels, s.slew);
+        for (auto* split : {&s.upperSplit, &s.lowerSplit})
+            SplitStageOf<StereoDouble>::forEachField(bothChannels, *split);
         for (auto* glue : {&s.glueL, &s.glueR})
-            GlueStageOf<V>::forEachField(visit, *glue);
+            GlueStage::forEachField(visit, *glue);
         for (auto* clip : {&s.clipL, &s.clipR})
-            OutputClipperOf<V>::forEachField(visit, *clip);
+            OutputClipper::forEachField(visit, *clip);
     }
 };
 
 // Everything the audio path keeps from one sample, and one processing call, to the next.
 // Each member starts at its stage's start value; nothing resets it afterwards.
-struct EngineState : ChainStagesOf<double> {
+struct EngineState : ChainStages {
     TrendRounding trend;
     NoiseDrawDither noiseDraw;
     BenfordQuantizer benford;
@@ -56,7 +63,7 @@ struct EngineState : ChainStagesOf<double> {
 
     // Every field of every stage, in declaration order.
     template <class Visit, class Self> static void forEachField(Visit&& visit, Self& s) {
-        ChainStagesOf<double>::forEachField(visit, s);
+        ChainStages::forEachField(visit, s);
         TrendRounding::forEachField(visit, s.trend);
         NoiseDrawDither::forEachField(visit, s.noiseDraw);
         BenfordQuantizer::forEachField(visit, s.benford);
@@ -66,6 +73,8 @@ struct EngineState : ChainStagesOf<double> {
 };
 
 static_assert(listsEveryField<InputStage>() && listsEveryField<SlewPredictor>() &&
+                  listsEveryField<SlewPredictorOf<StereoDouble>>() &&
+                  listsEveryField<SplitStageOf<StereoDouble>>() &&
                   listsEveryField<BandSplitCoefficients>() &&
                   listsEveryField<BandShapingCoefficients>() && listsEveryField<SplitStage>() &&
                   listsEveryField<GlueStage>() && listsEveryField<OutputClipper>() &&

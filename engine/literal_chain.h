@@ -9,25 +9,36 @@
 #include "float_dither.h"
 #include "input_guard.h"
 #include "output_modes.h"
+#include "state_fields.h"
 
 #include <cstdint>
 
 namespace corvalith2 {
 
+// One channel's split, its stages taken out of the state's two channels and put back.
+inline Bands splitChannelOf(ChainStages& s, const BandSplitCoefficients& k,
+                            double StereoDouble::*channel, double splitIn) {
+    SlewPredictor slew = channelOf(s.slew, channel);
+    SplitStage upper = channelOf(s.upperSplit, channel);
+    SplitStage lower = channelOf(s.lowerSplit, channel);
+    const Bands bands = splitChannel(k, slew, upper, lower, splitIn);
+    storeChannel(slew, s.slew, channel);
+    storeChannel(upper, s.upperSplit, channel);
+    storeChannel(lower, s.lowerSplit, channel);
+    return bands;
+}
+
 // One frame's guarded inputs through the stages up to the glue, as each stage is written.
-template <class V>
-void throughGlue(ChainStagesOf<V>& s, const BlockValues& b, V inputL, V inputR, V& blendL,
-                 V& blendR) {
-    V splitInL, splitInR;
+inline void throughGlue(ChainStages& s, const BlockValues& b, double inputL, double inputR,
+                        double& blendL, double& blendR) {
+    double splitInL, splitInR;
     s.input.step(b.input, inputL, inputR, splitInL, splitInR);
-    const BandsOf<V> bandsL =
-        splitChannel(b.split, s.slewL, s.upperSplitL, s.lowerSplitL, splitInL);
-    const BandsOf<V> bandsR =
-        splitChannel(b.split, s.slewR, s.upperSplitR, s.lowerSplitR, splitInR);
-    const V bandSumL = shapeAndSum(b.shaping, bandsL);
-    const V bandSumR = shapeAndSum(b.shaping, bandsR);
-    const V clipOutL = s.clipL.step(b.clipper, bandSumL);
-    const V clipOutR = s.clipR.step(b.clipper, bandSumR);
+    const Bands bandsL = splitChannelOf(s, b.split, &StereoDouble::left, splitInL);
+    const Bands bandsR = splitChannelOf(s, b.split, &StereoDouble::right, splitInR);
+    const double bandSumL = shapeAndSum(b.shaping, bandsL);
+    const double bandSumR = shapeAndSum(b.shaping, bandsR);
+    const double clipOutL = s.clipL.step(b.clipper, bandSumL);
+    const double clipOutR = s.clipR.step(b.clipper, bandSumR);
     blendL = s.glueL.step(b.glue, clipOutL);
     blendR = s.glueR.step(b.glue, clipOutR);
 }

@@ -55,6 +55,31 @@ Stage<Pair> lanesOf(const Stage<double>& left, const Stage<double>& right) {
     return lanes;
 }
 
+// A stage kept with both channels' values side by side, in the lanes: one load a field.
+template <template <class> class Stage>
+CORVALITH2_ALWAYS_INLINE Stage<Pair> lanesOf(const Stage<StereoDouble>& stereo) {
+    Stage<Pair> lanes;
+    Stage<Pair>::forEachField([](Pair& lane, const StereoDouble& value)
+                                  CORVALITH2_ALWAYS_INLINE_LAMBDA { lane = loadPair(value); },
+                              lanes, stereo);
+    return lanes;
+}
+
+// One channel's stage out of a stage kept with both channels side by side, and back.
+template <template <class> class Stage>
+Stage<double> channelOf(const Stage<StereoDouble>& stereo, double StereoDouble::*channel) {
+    Stage<double> one;
+    Stage<double>::forEachField(
+        [channel](double& value, const StereoDouble& both) { value = both.*channel; }, one, stereo);
+    return one;
+}
+template <template <class> class Stage>
+void storeChannel(const Stage<double>& one, Stage<StereoDouble>& stereo,
+                  double StereoDouble::*channel) {
+    Stage<double>::forEachField(
+        [channel](double value, StereoDouble& both) { both.*channel = value; }, one, stereo);
+}
+
 // A stage's per-block values in both lanes, from the stage's own list of them.
 template <template <class> class Values> Values<Pair> inBothLanes(const Values<double>& values) {
     Values<Pair> lanes;
@@ -78,6 +103,24 @@ CORVALITH2_ALWAYS_INLINE void storeLanes(const Stage<Pair>& lanes, Stage<double>
             check.add(lane);
         },
         lanes, left, right);
+}
+
+// The same into a stage kept with both channels side by side.
+template <template <class> class Stage>
+CORVALITH2_ALWAYS_INLINE void storeLanes(const Stage<Pair>& lanes, Stage<StereoDouble>& stereo,
+                                         FiniteCheck& check) {
+    Stage<Pair>::forEachField(
+        [&check](Pair lane, StereoDouble& value) CORVALITH2_ALWAYS_INLINE_LAMBDA {
+            storePair(value, lane);
+            check.add(lane);
+        },
+        lanes, stereo);
+}
+template <template <class> class Stage>
+CORVALITH2_ALWAYS_INLINE void storeLanes(const Stage<Pair>& lanes, Stage<StereoDouble>& stereo) {
+    Stage<Pair>::forEachField([](Pair lane, StereoDouble& value)
+                                  CORVALITH2_ALWAYS_INLINE_LAMBDA { storePair(value, lane); },
+                              lanes, stereo);
 }
 
 // A stage stored whole, adding every value stored to `check`.

@@ -51,13 +51,13 @@ struct SplitLanes {
     BandSplitCoefficientsOf<Pair> k;
 
     SplitLanes(const EngineState& s, const BandSplitCoefficients& coefficients)
-        : slew(lanesOf(s.slewL, s.slewR)), upper(lanesOf(s.upperSplitL, s.upperSplitR)),
-          lower(lanesOf(s.lowerSplitL, s.lowerSplitR)), k(inBothLanes(coefficients)) {}
+        : slew(lanesOf(s.slew)), upper(lanesOf(s.upperSplit)), lower(lanesOf(s.lowerSplit)),
+          k(inBothLanes(coefficients)) {}
 
     void storeInto(EngineState& s, FiniteCheck& check) const {
-        storeLanes(slew, s.slewL, s.slewR, check);
-        storeLanes(upper, s.upperSplitL, s.upperSplitR, check);
-        storeLanes(lower, s.lowerSplitL, s.lowerSplitR, check);
+        storeLanes(slew, s.slew, check);
+        storeLanes(upper, s.upperSplit, check);
+        storeLanes(lower, s.lowerSplit, check);
     }
 };
 

@@ -8,7 +8,6 @@
 #include "quad_lanes.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace corvalith2 {
 namespace fast {
@@ -36,27 +35,29 @@ struct SplitQuadLanes {
 
     CORVALITH2_FOR_AVX SplitQuadLanes(const EngineState& s,
                                       const BandSplitCoefficientsOf<Pair>& lanes)
-        : slew(lanesOf(s.slewL, s.slewR)), k{lanes.slewCap, lanes.slewCoef},
+        : slew(lanesOf(s.slew)), k{lanes.slewCap, lanes.slewCoef},
           scale(quadOf(lanes.upperScale, lanes.lowerScale)),
           cap(quadOf(lanes.upperCap, lanes.lowerCap)), mix(quadOf(lanes.upperMix, lanes.lowerMix)) {
-        Quad fields[kFields];
-        for (int32_t f = 0; f < kFields; f += 4)
-            columnsOf(rowOf(s.upperSplitL, f), rowOf(s.upperSplitR, f), rowOf(s.lowerSplitL, f),
-                      rowOf(s.lowerSplitR, f), fields + f);
-        std::memcpy(&stages, fields, sizeof stages);
+        SplitStageOf<Quad>::forEachField(
+            [](Quad& quad, const StereoDouble& upper, const StereoDouble& lower)
+                CORVALITH2_ALWAYS_INLINE_LAMBDA {
+                    quad = quadOf(loadPair(upper), loadPair(lower));
+                },
+            stages, s.upperSplit, s.lowerSplit);
     }
 
     CORVALITH2_FOR_AVX void storeInto(EngineState& s, FiniteCheck& check) const {
-        storeLanes(slew, s.slewL, s.slewR, check);
-        Quad fields[kFields];
-        std::memcpy(fields, &stages, sizeof stages);
-        for (int32_t f = 0; f < kFields; f += 4)
-            storeColumns(fields + f, rowOf(s.upperSplitL, f), rowOf(s.upperSplitR, f),
-                         rowOf(s.lowerSplitL, f), rowOf(s.lowerSplitR, f));
+        storeLanes(slew, s.slew, check);
         // As FiniteCheck does, four lanes at a time.
-        Quad differences = fields[0] - fields[0];
-        for (int32_t f = 1; f < kFields; ++f)
-            differences = bitsOr(differences, fields[f] - fields[f]);
+        Quad differences = quadOf(both(0.0), both(0.0));
+        SplitStageOf<Quad>::forEachField(
+            [&differences](const Quad& quad, StereoDouble& upper, StereoDouble& lower)
+                CORVALITH2_ALWAYS_INLINE_LAMBDA {
+                    storePair(upper, lowPairOf(quad));
+                    storePair(lower, highPairOf(quad));
+                    differences = bitsOr(differences, quad - quad);
+                },
+            stages, s.upperSplit, s.lowerSplit);
         check.add(lowPairOf(differences));
         check.add(highPairOf(differences));
     }
@@ -92,21 +93,6 @@ struct SplitQuadLanes {
     }
 
   private:
-    // A split stage's fields, in the order declared, are its doubles in memory as they are the
-    // quads of SplitStageOf<Quad>: the state's four stages are loaded and stored as the rows
-    // of a transpose, four fields at a time.
-    static constexpr int32_t kFields = sizeof(SplitStage) / sizeof(double);
-    static_assert(sizeof(SplitStage) == kFields * sizeof(double) &&
-                      sizeof(SplitStageOf<Quad>) == kFields * sizeof(Quad) && kFields % 4 == 0,
-                  "a split stage is its fields, four at a time");
-
-    static const double* rowOf(const SplitStage& stage, int32_t field) {
-        return reinterpret_cast<const double*>(&stage) + field;
-    }
-    static double* rowOf(SplitStage& stage, int32_t field) {
-        return reinterpret_cast<double*>(&stage) + field;
-    }
-
     CORVALITH2_FOR_AVX Quad stepKeeping(QuadMask kept, Quad in) {
         const SplitStageOf<Quad> before = stages;
         const Quad low = stages.step(scale, cap, mix, in);

@@ -68,36 +68,6 @@ CORVALITH2_FOR_AVX Quad select(QuadMask m, Quad ifSet, Quad ifClear) {
     return {_mm256_blendv_pd(ifClear.v, ifSet.v, m.m)};
 }
 
-// Four rows of four doubles (at row0 … row3) as four quads, one per column, and back: the
-// quad of column c, columns[c], holds row0[c] … row3[c].
-CORVALITH2_FOR_AVX void columnsOf(const double* row0, const double* row1, const double* row2,
-                                  const double* row3, Quad* columns) {
-    // Rows 0 and 2 side by side, and rows 1 and 3, two doubles at a time.
-    const __m256d first02 = _mm256_set_m128d(_mm_loadu_pd(row2), _mm_loadu_pd(row0));
-    const __m256d first13 = _mm256_set_m128d(_mm_loadu_pd(row3), _mm_loadu_pd(row1));
-    const __m256d last02 = _mm256_set_m128d(_mm_loadu_pd(row2 + 2), _mm_loadu_pd(row0 + 2));
-    const __m256d last13 = _mm256_set_m128d(_mm_loadu_pd(row3 + 2), _mm_loadu_pd(row1 + 2));
-    columns[0] = {_mm256_unpacklo_pd(first02, first13)};
-    columns[1] = {_mm256_unpackhi_pd(first02, first13)};
-    columns[2] = {_mm256_unpacklo_pd(last02, last13)};
-    columns[3] = {_mm256_unpackhi_pd(last02, last13)};
-}
-CORVALITH2_FOR_AVX void storeColumns(const Quad* columns, double* row0, double* row1, double* row2,
-                                     double* row3) {
-    const __m256d first02 = _mm256_unpacklo_pd(columns[0].v, columns[1].v);
-    const __m256d first13 = _mm256_unpackhi_pd(columns[0].v, columns[1].v);
-    const __m256d last02 = _mm256_unpacklo_pd(columns[2].v, columns[3].v);
-    const __m256d last13 = _mm256_unpackhi_pd(columns[2].v, columns[3].v);
-    _mm_storeu_pd(row0, _mm256_castpd256_pd128(first02));
-    _mm_storeu_pd(row2, _mm256_extractf128_pd(first02, 1));
-    _mm_storeu_pd(row1, _mm256_castpd256_pd128(first13));
-    _mm_storeu_pd(row3, _mm256_extractf128_pd(first13, 1));
-    _mm_storeu_pd(row0 + 2, _mm256_castpd256_pd128(last02));
-    _mm_storeu_pd(row2 + 2, _mm256_extractf128_pd(last02, 1));
-    _mm_storeu_pd(row1 + 2, _mm256_castpd256_pd128(last13));
-    _mm_storeu_pd(row3 + 2, _mm256_extractf128_pd(last13, 1));
-}
-
 // The bits of a and b or-ed together, lane by lane.
 CORVALITH2_FOR_AVX Quad bitsOr(Quad a, Quad b) {
     return {_mm256_or_pd(a.v, b.v)};

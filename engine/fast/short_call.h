@@ -11,6 +11,7 @@
 #include "input_stage.h"
 #include "interfaces.h"
 #include "output_clipper.h"
+#include "state_fields.h"
 #include "stereo_pair.h"
 
 #include <cmath>
@@ -40,11 +41,10 @@ constexpr int32_t kShortCallFrames = 1;
 // times zero, is not a number), or is last frame's value moved along a history, which the frame
 // also reads into them. Where a factor's cap makes an infinite sum finite, the factor kept is
 // finite. Over two frames a value moved along a history could escape, hence one frame.
-inline bool stagesHoldOnlyFiniteValuesAfterOneFrame(const ChainStagesOf<double>& s) {
+inline bool stagesHoldOnlyFiniteValuesAfterOneFrame(const ChainStages& s) {
     static_assert(kShortCallFrames == 1, "the split's check holds for one frame");
-    const double split = (s.slewL.hist0 + s.slewR.hist0) +
-                         ((s.upperSplitL.hist0 + s.upperSplitR.hist0) +
-                          (s.lowerSplitL.hist0 + s.lowerSplitR.hist0));
+    const Pair split =
+        loadPair(s.slew.hist0) + (loadPair(s.upperSplit.hist0) + loadPair(s.lowerSplit.hist0));
     // The other stages' few values, every one of them: the input stage writes one of its two
     // alternating low-passes a frame.
     double others = 0.0;
@@ -56,10 +56,10 @@ inline bool stagesHoldOnlyFiniteValuesAfterOneFrame(const ChainStagesOf<double>&
     GlueStage::forEachField(add, s.glueR);
     OutputClipper::forEachField(add, s.clipL);
     OutputClipper::forEachField(add, s.clipR);
-    if (std::isfinite(split + others)) return true;
+    if (std::isfinite((leftOf(split) + rightOf(split)) + others)) return true;
 
     bool allFinite = true;
-    ChainStagesOf<double>::forEachField(
+    ChainStages::forEachField(
         [&allFinite](auto value) {
             if constexpr (std::is_same_v<decltype(value), double>)
                 allFinite = allFinite && std::isfinite(value);
@@ -93,6 +93,7 @@ runShortCallWith(EngineState& s, const BlockValues& b, const Sample* const* inpu
     Sample* outR = outputs[1];
     RepeatedArgumentSine sine(s.inputSine);
     const double glueSlewBound = GlueStage::slewBoundOf(b.glue);
+    const BandSplitCoefficientsOf<Pair> splitLanes = inBothLanes(b.split);
     // The curve each band's amount selects, and its terms, as the block loop takes them.
     const BandShapingCoefficients& shaping = b.shaping;
     const ShapeCurve girthCurve = shapeCurveOf(shaping.girthAmount);
@@ -117,8 +118,18 @@ runShortCallWith(EngineState& s, const BlockValues& b, const Sample* const* inpu
         const double inputR = guardInput(static_cast<double>(inR[i]), noiseR);
         double splitInL, splitInR;
         s.input.stepWith(b.input, inputL, inputR, splitInL, splitInR, sine);
-        const Bands bandsL = splitChannel(b.split, s.slewL, s.upperSplitL, s.lowerSplitL, splitInL);
-        const Bands bandsR = splitChannel(b.split, s.slewR, s.upperSplitR, s.lowerSplitR, splitInR);
+        SlewPredictorOf<Pair> slew = lanesOf(s.slew);
+        SplitStageOf<Pair> upper = lanesOf(s.upperSplit);
+        SplitStageOf<Pair> lower = lanesOf(s.lowerSplit);
+        const BandsOf<Pair> bands =
+            splitChannel(splitLanes, slew, upper, lower, pairOf(splitInL, splitInR));
+        storeLanes(slew, s.slew);
+        storeLanes(upper, s.upperSplit);
+        storeLanes(lower, s.lowerSplit);
+        const Bands bandsL{leftOf(bands.top), leftOf(bands.upper), leftOf(bands.lower),
+                           leftOf(bands.bottom)};
+        const Bands bandsR{rightOf(bands.top), rightOf(bands.upper), rightOf(bands.lower),
+                           rightOf(bands.bottom)};
         const double clipOutL = s.clipL.stepSkippingUnclipped(b.clipper, shapedSum(bandsL));
         const double clipOutR = s.clipR.stepSkippingUnclipped(b.clipper, shapedSum(bandsR));
         const double blendL = glueStepOf(s.glueL, b.glue, glueSlewBound, clipOutL, cosineL);

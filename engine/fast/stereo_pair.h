@@ -23,6 +23,15 @@
 #define CORVALITH2_INLINE_UNDER_FLATTEN inline
 #endif
 
+namespace corvalith2 {
+// One quantity's value of each channel side by side in memory, as the lanes of a Pair hold
+// them: a state kept so loads and stores both channels' value in one operation.
+struct alignas(16) StereoDouble {
+    double left = 0.0;
+    double right = 0.0;
+};
+} // namespace corvalith2
+
 // The left and right values of one quantity, processed together: each operation is one IEEE
 // operation per lane (SSE2 where the target has it, two scalars elsewhere), so a lane computes
 // exactly what the scalar code computes for its channel.

@@ -19,6 +19,13 @@ struct PairMask {
 inline Pair pairOf(double left, double right) {
     return {left, right};
 }
+inline Pair loadPair(const StereoDouble& value) {
+    return {value.left, value.right};
+}
+inline void storePair(StereoDouble& to, Pair p) {
+    to.left = p.l;
+    to.right = p.r;
+}
 inline Pair both(double value) {
     return {value, value};
 }

@@ -138,6 +138,12 @@ inline Pair floorByAvxRoundingInstruction(Pair x) {
     return floorByRoundingInstruction(x);
 #endif
 }
+inline Pair loadPair(const StereoDouble& value) {
+    return {_mm_load_pd(&value.left)};
+}
+inline void storePair(StereoDouble& to, Pair p) {
+    _mm_store_pd(&to.left, p.v);
+}
 // Two consecutive samples of one channel as the lanes of a pair.
 inline Pair pairAt(const double* p) {
     return {_mm_loadu_pd(p)};

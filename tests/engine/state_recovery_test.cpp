@@ -109,7 +109,7 @@ template <class Field> bool within(const double* field, const Field& part) {
 }
 
 Part partOf(const EngineState& s, const double* field) {
-    if (within(field, static_cast<const corvalith2::ChainStagesOf<double>&>(s))) return Part::chain;
+    if (within(field, static_cast<const corvalith2::ChainStages&>(s))) return Part::chain;
     if (within(field, s.trend)) return Part::trend;
     if (within(field, s.noiseDraw)) return Part::noiseDraw;
     if (within(field, s.benford)) return Part::benford;
