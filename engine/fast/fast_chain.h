@@ -175,6 +175,14 @@ runBlockBuiltForAvx(EngineState& s, const BlockValues& b, const Sample* const* i
     return runBlock<Sample, mode, Floors::byAvxRoundingInstruction, SplitLanesForAvx>(
         s, b, inputs, outputs, sampleFrames);
 }
+template <class Sample, OutputMode mode>
+__attribute__((target("avx"), flatten)) bool
+runShortCallBuiltForAvx(EngineState& s, const BlockValues& b, const Sample* const* inputs,
+                        Sample* const* outputs, int32_t sampleFrames) {
+    return runShortCallWith<Sample, typename OutputModeParts<mode>::template Kernel<
+                                        Sample, Floors::byAvxRoundingInstruction>>(
+        s, b, inputs, outputs, sampleFrames);
+}
 #endif
 #endif
 
@@ -187,6 +195,10 @@ runBlockBuiltForAvx(EngineState& s, const BlockValues& b, const Sample* const* i
 template <class Sample, OutputMode mode> struct FastChain {
     static bool run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                     Sample* const* outputs, int32_t sampleFrames) {
+#if defined(CORVALITH2_DISPATCHES_AVX)
+        if (sampleFrames <= fast::kShortCallFrames && processorHasAvx())
+            return fast::runShortCallBuiltForAvx<Sample, mode>(s, b, inputs, outputs, sampleFrames);
+#endif
         if (sampleFrames <= fast::kShortCallFrames)
             return fast::runShortCall<Sample, mode>(s, b, inputs, outputs, sampleFrames);
 #if defined(CORVALITH2_DISPATCHES_ROUNDING)
