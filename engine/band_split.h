@@ -193,11 +193,11 @@ template <class V> struct BandsOf {
 };
 using Bands = BandsOf<double>;
 
-// One channel's chain: slew predictor, upper split stage, lower split stage.
-template <class V>
-CORVALITH2_ALWAYS_INLINE BandsOf<V> splitChannel(const BandSplitCoefficientsOf<V>& k,
-                                                 SlewPredictorOf<V>& slew, SplitStageOf<V>& upper,
-                                                 SplitStageOf<V>& lower, V splitIn) {
+// One channel's chain: slew predictor, upper split stage, lower split stage (or anything that
+// steps as they do).
+template <class V, class Slew, class Split>
+CORVALITH2_ALWAYS_INLINE BandsOf<V> splitChannel(const BandSplitCoefficientsOf<V>& k, Slew& slew,
+                                                 Split& upper, Split& lower, V splitIn) {
     const V slewLow = slew.step(k.slewCap, k.slewCoef, splitIn);
     const V upperLow = upper.step(k.upperScale, k.upperCap, k.upperMix, slewLow);
     const V bottom = lower.step(k.lowerScale, k.lowerCap, k.lowerMix, upperLow);

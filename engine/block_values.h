@@ -54,6 +54,9 @@ class BlockValuesCache {
     const BlockValues& valuesFor(float sampleRate, const ParameterSet& parameters) {
         float now[kNumParameters];
         uint32_t differences = bitsOf(sampleRate) ^ bitsOf(keptRate_);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
         for (int32_t i = 0; i < kNumParameters; ++i) {
             now[i] = parameters.value(static_cast<ParameterIndex>(i));
             differences |= bitsOf(now[i]) ^ bitsOf(kept_[i]);

@@ -68,6 +68,19 @@ inline bool stagesHoldOnlyFiniteValuesAfterOneFrame(const ChainStages& s) {
     return allFinite;
 }
 
+// A stage kept with both channels side by side, stepped in the lanes: loaded just before its
+// step and stored just after it, so that one stage's fields at a time take the registers.
+template <template <class> class Stage> struct LanesInPlace {
+    Stage<StereoDouble>& stored;
+
+    template <class... Values> CORVALITH2_ALWAYS_INLINE Pair step(Values... values) {
+        Stage<Pair> lanes = lanesOf(stored);
+        const Pair out = lanes.step(values...);
+        storeLanes(lanes, stored);
+        return out;
+    }
+};
+
 // The glue of one channel, its cosine taken only where it may count (GlueStageOf::
 // mayNeedCosine); `neededCosine` tells whether it was.
 CORVALITH2_ALWAYS_INLINE double glueStepOf(GlueStage& glue, const GlueCoefficients& k,
@@ -118,14 +131,10 @@ runShortCallWith(EngineState& s, const BlockValues& b, const Sample* const* inpu
         const double inputR = guardInput(static_cast<double>(inR[i]), noiseR);
         double splitInL, splitInR;
         s.input.stepWith(b.input, inputL, inputR, splitInL, splitInR, sine);
-        SlewPredictorOf<Pair> slew = lanesOf(s.slew);
-        SplitStageOf<Pair> upper = lanesOf(s.upperSplit);
-        SplitStageOf<Pair> lower = lanesOf(s.lowerSplit);
+        LanesInPlace<SlewPredictorOf> slew{s.slew};
+        LanesInPlace<SplitStageOf> upper{s.upperSplit}, lower{s.lowerSplit};
         const BandsOf<Pair> bands =
             splitChannel(splitLanes, slew, upper, lower, pairOf(splitInL, splitInR));
-        storeLanes(slew, s.slew);
-        storeLanes(upper, s.upperSplit);
-        storeLanes(lower, s.lowerSplit);
         const Bands bandsL{leftOf(bands.top), leftOf(bands.upper), leftOf(bands.lower),
                            leftOf(bands.bottom)};
         const Bands bandsR{rightOf(bands.top), rightOf(bands.upper), rightOf(bands.lower),
