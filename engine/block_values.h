@@ -4,6 +4,7 @@
 
 #include "band_shaping.h"
 #include "band_split.h"
+#include "fast/block_lanes.h"
 #include "glue_stage.h"
 #include "input_stage.h"
 #include "int_conversion.h"
@@ -28,6 +29,8 @@ struct BlockValues {
     ClipperCoefficients clipper;
     GlueCoefficients glue;
     int32_t histWindow;
+    // The split's and the shaping's values in both lanes, for the fast chain.
+    fast::BlockLanes lanes;
 
     static BlockValues compute(float sampleRate, const ParameterValues& p) {
         BlockValues b;
@@ -39,6 +42,7 @@ struct BlockValues {
         b.clipper = ClipperCoefficients::compute(p.drive);
         b.glue = GlueCoefficients::compute(p.glue, b.rateScale);
         b.histWindow = histWindowFor(b.rateScale);
+        b.lanes = fast::BlockLanes::of(b.split, b.shaping);
         return b;
     }
 };

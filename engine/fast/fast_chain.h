@@ -52,10 +52,10 @@ CORVALITH2_INLINE_UNDER_FLATTEN bool runBlockWith(EngineState& s, const BlockVal
     Sample* outL = outputs[0];
     Sample* outR = outputs[1];
     const InputCoefficients inputCoefficients = b.input;
-    const ShapingLanes shaping(b.shaping);
+    const ShapingLanes shaping = b.lanes.shaping;
     InputStage input = s.input;
     RepeatedArgumentSine sine(s.inputSine);
-    Split split(s, b.split);
+    Split split(s, b.lanes.split);
     ClipGlueLanes clipGlue(s, b);
     uint32_t noiseL = s.noiseL, noiseR = s.noiseR;
     // Whatever is indexed at run time (the bands, the kernel's Memory) lives apart from the

@@ -4,6 +4,7 @@
 
 #include "band_shaping.h"
 #include "band_split.h"
+#include "block_lanes.h"
 #include "block_values.h"
 #include "engine_state.h"
 #include "glue_stage.h"
@@ -50,9 +51,9 @@ struct SplitLanes {
     SplitStageOf<Pair> upper, lower;
     BandSplitCoefficientsOf<Pair> k;
 
-    SplitLanes(const EngineState& s, const BandSplitCoefficients& coefficients)
+    SplitLanes(const EngineState& s, const BandSplitCoefficientsOf<Pair>& coefficients)
         : slew(lanesOf(s.slew)), upper(lanesOf(s.upperSplit)), lower(lanesOf(s.lowerSplit)),
-          k(inBothLanes(coefficients)) {}
+          k(coefficients) {}
 
     void storeInto(EngineState& s, FiniteCheck& check) const {
         storeLanes(slew, s.slew, check);
@@ -166,31 +167,6 @@ struct ClipGlueLanes {
             return glue.stepTakingClipOut(glueCoefficients, clipOut);
         cosineAhead = true;
         return glue.stepSkippingSlewLimit(glueCoefficients, glue.cosOfSquare(), clipOut);
-    }
-};
-
-// The shaping's per-block values in both lanes, and the curve each band's amount selects.
-struct ShapingLanes {
-    ShapeCurve girthCurve, skronkCurve, scopeCurve;
-    ShapeTermsOf<Pair> girth, skronk, scope;
-    // The weights sumShapedBands reads, taken from the stage's values in the lanes; only they
-    // are kept, since every lane kept is formed and stored once a call.
-    struct Weights {
-        Pair girthWeight, girthFactor, skronkWeight, scopeGain;
-    } weights;
-
-    explicit ShapingLanes(const BandShapingCoefficients& k) : ShapingLanes(k, inBothLanes(k)) {}
-
-    ShapingLanes(const BandShapingCoefficients& k, const BandShapingCoefficientsOf<Pair>& lanes)
-        : girthCurve(shapeCurveOf(k.girthAmount)), skronkCurve(shapeCurveOf(k.skronkAmount)),
-          scopeCurve(shapeCurveOf(k.scopeAmount)), girth(termsInLanes(k.girthAmount)),
-          skronk(termsInLanes(k.skronkAmount)),
-          scope(termsInLanes(k.scopeAmount)), weights{lanes.girthWeight, lanes.girthFactor,
-                                                      lanes.skronkWeight, lanes.scopeGain} {}
-
-  private:
-    static ShapeTermsOf<Pair> termsInLanes(double amount) {
-        return inBothLanes(shapeTermsOf(amount));
     }
 };
 

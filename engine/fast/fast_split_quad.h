@@ -30,10 +30,6 @@ struct SplitQuadLanes {
     Quad scale, cap, mix;
 
     CORVALITH2_FOR_AVX SplitQuadLanes(const EngineState& s,
-                                      const BandSplitCoefficients& coefficients)
-        : SplitQuadLanes(s, inBothLanes(coefficients)) {}
-
-    CORVALITH2_FOR_AVX SplitQuadLanes(const EngineState& s,
                                       const BandSplitCoefficientsOf<Pair>& lanes)
         : slew(lanesOf(s.slew)), k{lanes.slewCap, lanes.slewCoef},
           scale(quadOf(lanes.upperScale, lanes.lowerScale)),

@@ -102,8 +102,9 @@ template <class Kernel> constexpr bool checkKernel() {
 }
 
 template <class Split> constexpr bool checkSplit() {
-    static_assert(std::is_constructible_v<Split, const EngineState&, const BandSplitCoefficients&>,
-                  "a split is made from (const EngineState&, const BandSplitCoefficients&)");
+    static_assert(
+        std::is_constructible_v<Split, const EngineState&, const BandSplitCoefficientsOf<Pair>&>,
+        "a split is made from (const EngineState&, const BandSplitCoefficientsOf<Pair>&)");
     static_assert(detail::StoresChecked<Split>::value,
                   "a split has `storeInto(EngineState&, FiniteCheck&) const`");
     return true;

@@ -4,6 +4,7 @@
 
 #include "band_shaping.h"
 #include "band_split.h"
+#include "block_lanes.h"
 #include "block_values.h"
 #include "engine_state.h"
 #include "glue_stage.h"
@@ -106,20 +107,14 @@ runShortCallWith(EngineState& s, const BlockValues& b, const Sample* const* inpu
     Sample* outR = outputs[1];
     RepeatedArgumentSine sine(s.inputSine);
     const double glueSlewBound = GlueStage::slewBoundOf(b.glue);
-    const BandSplitCoefficientsOf<Pair> splitLanes = inBothLanes(b.split);
-    // The curve each band's amount selects, and its terms, as the block loop takes them.
-    const BandShapingCoefficients& shaping = b.shaping;
-    const ShapeCurve girthCurve = shapeCurveOf(shaping.girthAmount);
-    const ShapeCurve skronkCurve = shapeCurveOf(shaping.skronkAmount);
-    const ShapeCurve scopeCurve = shapeCurveOf(shaping.scopeAmount);
-    const ShapeTermsOf<double> girth = shapeTermsOf(shaping.girthAmount);
-    const ShapeTermsOf<double> skronk = shapeTermsOf(shaping.skronkAmount);
-    const ShapeTermsOf<double> scope = shapeTermsOf(shaping.scopeAmount);
-    auto shapedSum = [&](const Bands& bands) CORVALITH2_ALWAYS_INLINE_LAMBDA {
-        const double lower = shapeBand(bands.lower, girthCurve, girth);
-        const double upper = shapeBand(bands.upper, skronkCurve, skronk);
-        const double top = shapeBand(bands.top, scopeCurve, scope);
-        return sumShapedBands(shaping, top, upper, lower, bands.bottom);
+    // The split's and the shaping's values in both lanes, read where they are used.
+    const BandSplitCoefficientsOf<Pair>& splitLanes = b.lanes.split;
+    const ShapingLanes& shaping = b.lanes.shaping;
+    auto shapedSum = [&shaping](const BandsOf<Pair>& bands) CORVALITH2_ALWAYS_INLINE_LAMBDA {
+        const Pair lower = shapeBand(bands.lower, shaping.girthCurve, shaping.girth);
+        const Pair upper = shapeBand(bands.upper, shaping.skronkCurve, shaping.skronk);
+        const Pair top = shapeBand(bands.top, shaping.scopeCurve, shaping.scope);
+        return sumShapedBands(shaping.weights, top, upper, lower, bands.bottom);
     };
     typename Kernel::Memory memory(s, b);
     Kernel kernel(s, b, memory);
@@ -135,12 +130,9 @@ runShortCallWith(EngineState& s, const BlockValues& b, const Sample* const* inpu
         LanesInPlace<SplitStageOf> upper{s.upperSplit}, lower{s.lowerSplit};
         const BandsOf<Pair> bands =
             splitChannel(splitLanes, slew, upper, lower, pairOf(splitInL, splitInR));
-        const Bands bandsL{leftOf(bands.top), leftOf(bands.upper), leftOf(bands.lower),
-                           leftOf(bands.bottom)};
-        const Bands bandsR{rightOf(bands.top), rightOf(bands.upper), rightOf(bands.lower),
-                           rightOf(bands.bottom)};
-        const double clipOutL = s.clipL.stepSkippingUnclipped(b.clipper, shapedSum(bandsL));
-        const double clipOutR = s.clipR.stepSkippingUnclipped(b.clipper, shapedSum(bandsR));
+        const Pair bandSum = shapedSum(bands);
+        const double clipOutL = s.clipL.stepSkippingUnclipped(b.clipper, leftOf(bandSum));
+        const double clipOutR = s.clipR.stepSkippingUnclipped(b.clipper, rightOf(bandSum));
         const double blendL = glueStepOf(s.glueL, b.glue, glueSlewBound, clipOutL, cosineL);
         const double blendR = glueStepOf(s.glueR, b.glue, glueSlewBound, clipOutR, cosineR);
         double finalL, finalR;
