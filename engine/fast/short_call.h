@@ -48,16 +48,24 @@ inline bool stagesHoldOnlyFiniteValuesAfterOneFrame(const ChainStages& s) {
         loadPair(s.slew.hist0) + (loadPair(s.upperSplit.hist0) + loadPair(s.lowerSplit.hist0));
     // The other stages' few values, every one of them: the input stage writes one of its two
     // alternating low-passes a frame.
-    double others = 0.0;
-    auto add = [&others](auto value) CORVALITH2_ALWAYS_INLINE_LAMBDA {
-        if constexpr (std::is_same_v<decltype(value), double>) others = others + value;
+    // Four sums side by side, each value to the next, so that no long chain of additions
+    // ends the call.
+    double others[4] = {0.0, 0.0, 0.0, 0.0};
+    int32_t next = 0;
+    auto add = [&others, &next](auto value) CORVALITH2_ALWAYS_INLINE_LAMBDA {
+        if constexpr (std::is_same_v<decltype(value), double>) {
+            others[next] = others[next] + value;
+            next = (next + 1) % 4;
+        }
     };
     InputStage::forEachField(add, s.input);
     GlueStage::forEachField(add, s.glueL);
     GlueStage::forEachField(add, s.glueR);
     OutputClipper::forEachField(add, s.clipL);
     OutputClipper::forEachField(add, s.clipR);
-    if (std::isfinite((leftOf(split) + rightOf(split)) + others)) return true;
+    const double sum =
+        ((leftOf(split) + rightOf(split)) + (others[0] + others[1])) + (others[2] + others[3]);
+    if (std::isfinite(sum)) return true;
 
     bool allFinite = true;
     ChainStages::forEachField(
