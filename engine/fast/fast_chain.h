@@ -134,7 +134,8 @@ bool runBlock(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                         Split>(s, b, inputs, outputs, sampleFrames);
 }
 
-// A call of at most kShortCallFrames frames (short_call.h), in the build for any processor.
+// A call of at most kShortCallFrames frames (short_call.h), in the build for any processor and
+// in the one for AVX.
 #if defined(__SSE4_1__) || defined(__aarch64__)
 constexpr Floors kFloorsOfEveryProcessor = Floors::byRoundingInstruction;
 #else
@@ -190,8 +191,9 @@ runShortCallBuiltForAvx(EngineState& s, const BlockValues& b, const Sample* cons
 
 // The fast chain for this processor: built for AVX or SSE4.1 where the processor has them
 // (cpu_features.h), with its floors by the rounding instruction; by truncation elsewhere. Short
-// calls take the frame-by-frame form (short_call.h), built for any processor: built for AVX,
-// with everything inlined into it, it spilled more than it spared.
+// calls take the frame-by-frame form (short_call.h), built for AVX where the processor has it
+// (its three-operand forms spare the copies of the lanes that SSE's two-operand ones need), for
+// any processor elsewhere.
 template <class Sample, OutputMode mode> struct FastChain {
     static bool run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                     Sample* const* outputs, int32_t sampleFrames) {

@@ -26,9 +26,8 @@ namespace fast {
 // Calls of at most this many frames take runShortCallWith below instead of the block loop,
 // whose set-up (the state loaded into the lanes and stored back, the split pipeline filled and
 // drained) costs more than a frame of the chain: hosts split their blocks at automation
-// points, and some call one frame at a time. From two frames on, the block loop's lanes, which
-// step both channels in one operation, make up for its set-up (in instructions a call: 1,030
-// against 1,250 at one frame, 1,720 against 1,600 at two, at the default settings).
+// points, and some call one frame at a time. From two frames on the block loop, which overlaps
+// one frame's split with the next frames', makes up for its set-up.
 constexpr int32_t kShortCallFrames = 1;
 
 // Whether every value of the chain's stages is finite after a call of one frame. A sum of
@@ -99,11 +98,12 @@ CORVALITH2_ALWAYS_INLINE double glueStepOf(GlueStage& glue, const GlueCoefficien
     return glue.stepSkippingSlewLimit(k, glue.cosOfSquare(), clipOut);
 }
 
-// The chain over a short call, frame by frame on the engine state itself, each channel's stages
-// one after the other: the split as the literal chain runs it, the input stage, the shaping,
-// the clipper, the glue and the output mode's kernel in the fast forms the block loop uses. It
-// computes the same bits as runBlockLiteral (literal_chain.h) and tells, as the block loop does,
-// whether the chain's stages it wrote are all finite.
+// The chain over a short call, frame by frame on the engine state itself: the split and the
+// shaping of both channels in the lanes, each split stage loaded just before its step and
+// stored just after it; the input stage, the clipper, the glue and the output mode's kernel in
+// the fast forms the block loop uses, channel by channel. It computes the same bits as
+// runBlockLiteral (literal_chain.h) and tells, as the block loop does, whether the chain's
+// stages it wrote are all finite.
 template <class Sample, class Kernel>
 CORVALITH2_INLINE_UNDER_FLATTEN bool
 runShortCallWith(EngineState& s, const BlockValues& b, const Sample* const* inputs,
