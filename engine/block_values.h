@@ -53,8 +53,8 @@ struct BlockValues {
 // sees them. Only the processing call touches it.
 class BlockValuesCache {
   public:
-    // Each parameter is read once, and compared where it was read: the values reach the
-    // comparison without a pass through memory, so no wide load waits on narrow stores.
+    // Each parameter is read once and compared as it is read, without a call or a copy through
+    // memory: the cache is asked once a call, and calls may be one frame.
     const BlockValues& valuesFor(float sampleRate, const ParameterSet& parameters) {
         float now[kNumParameters];
         uint32_t differences = bitsOf(sampleRate) ^ bitsOf(keptRate_);

@@ -45,10 +45,9 @@ inline bool stagesHoldOnlyFiniteValuesAfterOneFrame(const ChainStages& s) {
     static_assert(kShortCallFrames == 1, "the split's check holds for one frame");
     const Pair split =
         loadPair(s.slew.hist0) + (loadPair(s.upperSplit.hist0) + loadPair(s.lowerSplit.hist0));
-    // The other stages' few values, every one of them: the input stage writes one of its two
-    // alternating low-passes a frame.
-    // Four sums side by side, each value to the next, so that no long chain of additions
-    // ends the call.
+    // The other stages' few values, every one of them (the input stage writes one of its two
+    // alternating low-passes a frame), in four sums side by side, so that no long chain of
+    // additions ends the call.
     double others[4] = {0.0, 0.0, 0.0, 0.0};
     int32_t next = 0;
     auto add = [&others, &next](auto value) CORVALITH2_ALWAYS_INLINE_LAMBDA {
