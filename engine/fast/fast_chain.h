@@ -197,12 +197,14 @@ runShortCallBuiltForAvx(EngineState& s, const BlockValues& b, const Sample* cons
 template <class Sample, OutputMode mode> struct FastChain {
     static bool run(EngineState& s, const BlockValues& b, const Sample* const* inputs,
                     Sample* const* outputs, int32_t sampleFrames) {
+        if (sampleFrames <= fast::kShortCallFrames) {
 #if defined(CORVALITH2_DISPATCHES_AVX)
-        if (sampleFrames <= fast::kShortCallFrames && processorHasAvx())
-            return fast::runShortCallBuiltForAvx<Sample, mode>(s, b, inputs, outputs, sampleFrames);
+            if (processorHasAvx())
+                return fast::runShortCallBuiltForAvx<Sample, mode>(s, b, inputs, outputs,
+                                                                   sampleFrames);
 #endif
-        if (sampleFrames <= fast::kShortCallFrames)
             return fast::runShortCall<Sample, mode>(s, b, inputs, outputs, sampleFrames);
+        }
 #if defined(CORVALITH2_DISPATCHES_ROUNDING)
 #if defined(CORVALITH2_DISPATCHES_AVX)
         if (processorHasAvx())
